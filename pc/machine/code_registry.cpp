@@ -1,0 +1,59 @@
+#include "pc/machine/code_registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace pc {
+
+far_ptr code_registry::add(code_area& area, native_handler fn) {
+    if (area.used + stub_size > area.capacity) {
+        std::fprintf(stderr, "gwpc: code area at %04X:%04X is full\n", area.base.seg, area.base.off);
+        std::abort();
+    }
+    uint16_t id;
+    if (!free_ids_.empty()) {
+        id = free_ids_.back();
+        free_ids_.pop_back();
+    } else {
+        id = uint16_t(slots_.size());
+        slots_.emplace_back();
+    }
+    far_ptr at = area.base + area.used;
+    area.used += stub_size;
+    slots_[id] = slot{std::make_shared<const native_handler>(std::move(fn)), area.owner, at, true};
+    uint32_t a = at.linear();
+    mem_.write8(a, stub_opcode);
+    mem_.write16(a + 1, id);
+    mem_.write8(a + 3, iret_opcode);
+    return at;
+}
+
+std::shared_ptr<const native_handler> code_registry::find(far_ptr at) const {
+    uint32_t a = at.linear();
+    if (mem_.read8(a) != stub_opcode) return nullptr;
+    uint16_t id = mem_.read16(a + 1);
+    if (id == 0 || id >= slots_.size()) return nullptr;
+    const slot& s = slots_[id];
+    if (!s.live || s.at.linear() != a) return nullptr;
+    return s.fn;
+}
+
+owner_id code_registry::owner_at(far_ptr at) const {
+    uint32_t a = at.linear();
+    if (mem_.read8(a) != stub_opcode) return 0;
+    uint16_t id = mem_.read16(a + 1);
+    if (id == 0 || id >= slots_.size() || !slots_[id].live) return 0;
+    return slots_[id].owner;
+}
+
+void code_registry::release(owner_id owner) {
+    for (size_t id = 1; id < slots_.size(); ++id) {
+        slot& s = slots_[id];
+        if (s.live && s.owner == owner) {
+            s = slot{};
+            free_ids_.push_back(uint16_t(id));
+        }
+    }
+}
+
+}  // namespace pc

@@ -1,0 +1,53 @@
+#pragma once
+// Device events in machine time. Time is counted in nanoseconds from boot.
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pc {
+
+using nanoseconds = uint64_t;
+constexpr nanoseconds ns_per_us = 1000;
+constexpr nanoseconds ns_per_ms = 1000 * ns_per_us;
+constexpr nanoseconds ns_per_s = 1000 * ns_per_ms;
+
+using event_id = uint64_t;
+
+class event_queue {
+public:
+    // An event that is "idle" (the timer tick, a script's wait) does not count as
+    // something a CPU with interrupts disabled could be waiting for.
+    event_id schedule(nanoseconds at, std::function<void()> fn, bool idle = false);
+    void cancel(event_id id);
+
+    bool empty() const { return heap_.empty(); }
+    nanoseconds next_time() const { return heap_.top().at; }
+    // True when some pending event could end a wait with interrupts off.
+    bool has_work() const { return work_count_ > 0; }
+
+    // Pops the earliest event if it is due at or before t; its callback is returned.
+    bool pop_due(nanoseconds t, nanoseconds& at, std::function<void()>& fn);
+
+private:
+    struct entry {
+        nanoseconds at;
+        uint64_t seq;
+        event_id id;
+        bool idle;
+        std::function<void()> fn;
+        bool operator>(const entry& o) const { return at != o.at ? at > o.at : seq > o.seq; }
+    };
+    void drop_cancelled();
+
+    std::priority_queue<entry, std::vector<entry>, std::greater<>> heap_;
+    std::unordered_set<event_id> cancelled_;
+    std::unordered_map<event_id, bool> live_;  // id -> idle
+    uint64_t seq_ = 0;
+    event_id next_id_ = 1;
+    int64_t work_count_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,113 @@
+#pragma once
+// One PC: memory, ports, the interrupt controller, the timer, and the CPU's
+// interrupt model. Program code is native C++; interrupts are delivered at
+// interrupt points (port I/O, software interrupts, relax()).
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/machine/code_registry.h"
+#include "pc/machine/event_queue.h"
+#include "pc/machine/memory.h"
+#include "pc/machine/pic.h"
+#include "pc/machine/pit.h"
+#include "pc/machine/port_bus.h"
+#include "pc/machine/regs.h"
+#include "pc/machine/trace.h"
+
+namespace pc {
+
+enum class cpu_model { i8086, i286, i386 };
+enum class time_mode { virtual_time, real_time };
+
+// Thrown to end the machine: EXIT at the prompt, a scenario's quit, or a fault
+// such as a wait that can never end. Caught by whoever booted the machine.
+struct machine_stopped {
+    int status = 0;
+    std::string diagnostic;  // empty for an orderly stop
+};
+
+// Something outside the PC that needs attention while the CPU waits: a frontend's
+// input, a host serial line. `fd` is polled for reading in real time (-1: none).
+struct host_source {
+    int fd = -1;
+    std::function<void()> service;  // called at every relax() and when fd is readable
+};
+
+class machine {
+public:
+    machine(cpu_model cpu, time_mode mode);
+    machine(const machine&) = delete;
+    machine& operator=(const machine&) = delete;
+
+    memory mem;
+    port_bus ports;
+    pic8259 pic;
+    event_queue events;
+    code_registry code{mem};
+    pit8253 timer{*this};
+    trace log;
+
+    cpu_model cpu() const { return cpu_; }
+    time_mode mode() const { return mode_; }
+    nanoseconds now() const { return now_; }
+
+    // ---- the CPU ----
+    bool interrupts_enabled() const { return if_; }
+    void disable() { if_ = false; }
+    void enable();
+    // The flags register as PUSHF/POPF see it: what reads back after `value` was
+    // loaded depends on the processor (bits 12-15).
+    uint16_t load_flags(uint16_t value);
+    uint16_t read_flags() const;
+
+    far_ptr get_vector(uint8_t vec) const { return mem.read_far(uint32_t(vec) * 4); }
+    void set_vector(uint8_t vec, far_ptr p) { mem.write_far(uint32_t(vec) * 4, p); }
+
+    // INT n: the handler runs with interrupts off; the caller's state comes back after.
+    void interrupt(uint8_t vec, regs& r);
+    // A far call to code: a native handler's stub, an IRET byte, or nothing (fault).
+    void call_far(far_ptr target, regs& r);
+    // How many calls into an owner's code are running now.
+    int calls_into(owner_id owner) const;
+
+    uint8_t in(uint16_t port);
+    void out(uint16_t port, uint8_t value);
+    void out16(uint16_t port, uint16_t value) { out(port, uint8_t(value)); out(port + 1, uint8_t(value >> 8)); }
+
+    // A delay loop of `iterations` rounds; costs time as the configured CPU would.
+    void cpu_delay(uint32_t iterations);
+    // Machine time passes (the CPU is busy); events and interrupts happen meanwhile.
+    void consume(nanoseconds ns);
+    // Events now due run and pending interrupts are taken.
+    void interrupt_point();
+    // The CPU has nothing to do: take what is pending, else wait for the next event.
+    void relax();
+
+    [[noreturn]] void stop(int status, std::string diagnostic = {});
+
+    void add_host_source(host_source s) { host_sources_.push_back(std::move(s)); }
+    // Called at most every ~16 ms of host time in real mode, every relax in virtual mode.
+    std::function<void()> present;
+
+private:
+    void run_events_until(nanoseconds t);
+    bool deliver_irqs();
+    void sync_with_host();
+    void service_host();
+    void wait_host(nanoseconds until);
+
+    cpu_model cpu_;
+    time_mode mode_;
+    nanoseconds now_ = 0;
+    bool if_ = true;
+    uint16_t flags_ = 0x0202;
+    std::vector<std::pair<owner_id, int>> call_depth_;
+    std::vector<host_source> host_sources_;
+    std::chrono::steady_clock::time_point host_start_;
+    std::chrono::steady_clock::time_point last_present_;
+};
+
+}  // namespace pc

@@ -1,0 +1,106 @@
+#include "pc/machine/pit.h"
+
+#include "pc/machine/machine.h"
+
+namespace pc {
+
+void pit8253::start() {
+    ch_[0] = channel{};
+    reload(0);
+}
+
+void pit8253::reload(int ch) {
+    ch_[ch].loaded_at = m_.now();
+    if (ch == 0) {
+        base_time_ = m_.now();
+        ticks_base_ = 0;
+        schedule_tick();
+    } else if (ch == 2) {
+        update_speaker();
+    }
+}
+
+void pit8253::schedule_tick() {
+    if (tick_event_) m_.events.cancel(tick_event_);
+    nanoseconds at = base_time_ + pit_clocks_to_ns((ticks_base_ + 1) * uint64_t(channel0_divisor()));
+    // The tick is idle: a CPU waiting with interrupts off is not woken by it.
+    tick_event_ = m_.events.schedule(at, [this] {
+        tick_event_ = 0;
+        ++ticks_;
+        ++ticks_base_;
+        m_.pic.raise(0);
+        schedule_tick();
+    }, true);
+}
+
+uint16_t pit8253::current_count(int ch) const {
+    uint64_t period = ch_[ch].count ? ch_[ch].count : 65536;
+    nanoseconds elapsed = m_.now() - ch_[ch].loaded_at;
+    uint64_t clocks = uint64_t((unsigned __int128)elapsed * pit_hz / ns_per_s);
+    return uint16_t(period - clocks % period);
+}
+
+uint8_t pit8253::port_in(uint16_t port) {
+    if (port == 0x61) return port61_;
+    if (port > 0x42) return 0xFF;
+    channel& c = ch_[port - 0x40];
+    uint16_t v = c.latched ? c.latch : current_count(port - 0x40);
+    uint8_t out;
+    if (c.access == 1) out = uint8_t(v);
+    else if (c.access == 2) out = uint8_t(v >> 8);
+    else {
+        out = c.read_high ? uint8_t(v >> 8) : uint8_t(v);
+        c.read_high = !c.read_high;
+        if (c.read_high) return out;
+    }
+    c.latched = false;
+    return out;
+}
+
+void pit8253::port_out(uint16_t port, uint8_t value) {
+    if (port == 0x61) {
+        port61_ = value;
+        update_speaker();
+        return;
+    }
+    if (port == 0x43) {
+        int ch = value >> 6;
+        if (ch == 3) return;  // read-back is an 8254 extra nobody here uses
+        uint8_t access = (value >> 4) & 3;
+        if (access == 0) {
+            ch_[ch].latch = current_count(ch);
+            ch_[ch].latched = true;
+            ch_[ch].read_high = false;
+            return;
+        }
+        ch_[ch].access = access;
+        ch_[ch].mode = (value >> 1) & 7;
+        ch_[ch].write_high = false;
+        ch_[ch].read_high = false;
+        return;
+    }
+    if (port > 0x42) return;
+    int ch = port - 0x40;
+    channel& c = ch_[ch];
+    if (c.access == 1) c.count = value;
+    else if (c.access == 2) c.count = uint16_t(value << 8);
+    else if (!c.write_high) {
+        c.count = uint16_t((c.count & 0xFF00) | value);
+        c.write_high = true;
+        return;
+    } else {
+        c.count = uint16_t((c.count & 0x00FF) | (value << 8));
+        c.write_high = false;
+    }
+    reload(ch);
+}
+
+void pit8253::update_speaker() {
+    bool on = (port61_ & 3) == 3;
+    uint32_t hz = on ? uint32_t(pit_hz / (ch_[2].count ? ch_[2].count : 65536)) : 0;
+    if (hz == speaker_hz_) return;
+    speaker_hz_ = hz;
+    if (on_speaker) on_speaker(hz);
+}
+
+}  // namespace pc

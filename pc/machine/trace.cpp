@@ -1,0 +1,76 @@
+#include "pc/machine/trace.h"
+
+namespace pc {
+
+// Bytes closer together than this belong to one burst.
+constexpr nanoseconds burst_gap = 20 * ns_per_ms;
+
+std::string c_escape(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        switch (c) {
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        default:
+            if (c < 0x20 || c >= 0x7F) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out;
+}
+
+trace::~trace() {
+    flush();
+    if (file_) std::fclose(file_);
+}
+
+bool trace::open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "w");
+    return file_ != nullptr;
+}
+
+void trace::bytes(nanoseconds at, std::string_view source, std::string_view data) {
+    if (!active()) return;
+    if (!burst_.empty() && (source != burst_source_ || at - burst_last_ > burst_gap)) flush();
+    if (burst_.empty()) {
+        burst_source_ = source;
+        burst_start_ = at;
+    }
+    burst_ += data;
+    burst_last_ = at;
+}
+
+void trace::event(nanoseconds at, std::string_view source, std::string_view text) {
+    if (!active()) return;
+    flush();
+    emit(at, source, std::string(text));
+}
+
+void trace::flush() {
+    if (burst_.empty()) return;
+    std::string text = "\"" + c_escape(burst_) + "\"";
+    burst_.clear();
+    emit(burst_start_, burst_source_, text);
+}
+
+void trace::emit(nanoseconds at, std::string_view source, const std::string& text) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%.6f", double(at) / double(ns_per_s));
+    std::string line = std::string(stamp) + " " + std::string(source) + " " + text;
+    if (file_) {
+        std::fputs(line.c_str(), file_);
+        std::fputc('\n', file_);
+        std::fflush(file_);
+    }
+    if (listener) listener(line);
+}
+
+}  // namespace pc

@@ -1,0 +1,196 @@
+#include "pc/machine/machine.h"
+
+#include <gtest/gtest.h>
+
+namespace pc {
+namespace {
+
+struct machine_fixture : ::testing::Test {
+    machine m{cpu_model::i386, time_mode::virtual_time};
+    code_area area{{0xF000, 0x1000}, 0x400, 0, 0};
+};
+
+TEST_F(machine_fixture, timer_ticks_at_eighteen_point_two_hertz_without_drift) {
+    int ticks = 0;
+    m.set_vector(0x08, m.code.add(area, [&](regs&) {
+        ++ticks;
+        m.out(0x20, 0x20);
+    }));
+    m.consume(3600 * ns_per_s);
+    // 1193182 / 65536 Hz for an hour: 65543.4 ticks.
+    EXPECT_EQ(ticks, 65543);
+    EXPECT_EQ(m.timer.ticks(), 65543u);
+}
+
+TEST_F(machine_fixture, irq_is_not_delivered_again_before_eoi) {
+    int ticks = 0;
+    m.set_vector(0x08, m.code.add(area, [&](regs&) { ++ticks; }));
+    m.consume(2 * ns_per_s);
+    EXPECT_EQ(ticks, 1);
+    m.out(0x20, 0x20);
+    m.consume(ns_per_s / 10);
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(machine_fixture, nested_ticks_reach_only_a_handler_that_sent_eoi_and_enabled) {
+    struct row {
+        bool send_eoi, enable;
+        int expected_depth;
+    };
+    for (row r : {row{false, false, 1}, row{true, false, 1}, row{false, true, 1}, row{true, true, 2}}) {
+        machine mm{cpu_model::i386, time_mode::virtual_time};
+        code_area a{{0xF000, 0x1000}, 0x400, 0, 0};
+        int depth = 0, deepest = 0, calls = 0;
+        mm.set_vector(0x08, mm.code.add(a, [&](regs&) {
+            ++depth;
+            ++calls;
+            deepest = std::max(deepest, depth);
+            if (calls == 1) {
+                if (r.send_eoi) mm.out(0x20, 0x20);
+                if (r.enable) mm.enable();
+                mm.consume(ns_per_s / 10);  // long enough for two more ticks
+                mm.disable();
+                if (!r.send_eoi) mm.out(0x20, 0x20);
+            } else {
+                mm.out(0x20, 0x20);
+            }
+            --depth;
+        }));
+        mm.consume(ns_per_s / 18);
+        EXPECT_EQ(deepest, r.expected_depth) << "eoi " << r.send_eoi << " enable " << r.enable;
+    }
+}
+
+TEST_F(machine_fixture, masked_irq_waits_until_unmasked) {
+    int ticks = 0;
+    m.set_vector(0x08, m.code.add(area, [&](regs&) {
+        ++ticks;
+        m.out(0x20, 0x20);
+    }));
+    m.out(0x21, 0x01);
+    m.consume(ns_per_s);
+    EXPECT_EQ(ticks, 0);
+    m.out(0x21, 0x00);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(machine_fixture, flags_bits_12_to_15_tell_the_processor) {
+    struct row {
+        cpu_model cpu;
+        uint16_t after_clear, after_set;
+    };
+    for (row r : {row{cpu_model::i8086, 0xF000, 0xF000}, row{cpu_model::i286, 0x0000, 0x0000},
+                  row{cpu_model::i386, 0x0000, 0x7000}}) {
+        machine mm{r.cpu, time_mode::virtual_time};
+        EXPECT_EQ(mm.load_flags(0x0000) & 0xF000, r.after_clear);
+        EXPECT_EQ(mm.load_flags(0xF000) & 0xF000, r.after_set);
+    }
+}
+
+TEST_F(machine_fixture, software_interrupt_runs_with_interrupts_off_and_restores_them) {
+    bool inside = true;
+    m.set_vector(0x60, m.code.add(area, [&](regs& r) {
+        inside = m.interrupts_enabled();
+        r.ax = 0x1234;
+        r.set_carry(true);
+    }));
+    regs r;
+    m.interrupt(0x60, r);
+    EXPECT_FALSE(inside);
+    EXPECT_TRUE(m.interrupts_enabled());
+    EXPECT_EQ(r.ax, 0x1234);
+    EXPECT_EQ(r.ah, 0x12);
+    EXPECT_TRUE(r.carry());
+}
+
+TEST_F(machine_fixture, vector_at_an_iret_byte_returns_at_once_and_chaining_works) {
+    m.mem.write8(0x500, iret_opcode);
+    m.set_vector(0x61, {0x0050, 0});
+    regs r;
+    r.ax = 7;
+    m.interrupt(0x61, r);
+    EXPECT_EQ(r.ax, 7);
+
+    far_ptr previous = m.get_vector(0x61);
+    std::vector<int> order;
+    m.set_vector(0x61, m.code.add(area, [&](regs& rr) {
+        order.push_back(1);
+        m.call_far(previous, rr);
+        order.push_back(2);
+    }));
+    m.interrupt(0x61, r);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(machine_fixture, a_jump_to_no_code_stops_the_machine) {
+    m.set_vector(0x62, {0x1234, 0x0010});
+    regs r;
+    try {
+        m.interrupt(0x62, r);
+        FAIL();
+    } catch (const machine_stopped& s) {
+        EXPECT_NE(s.diagnostic.find("1234:0010"), std::string::npos);
+    }
+}
+
+TEST_F(machine_fixture, waiting_with_interrupts_off_and_nothing_scheduled_stops_with_a_diagnostic) {
+    m.disable();
+    try {
+        for (int i = 0; i < 10; ++i) m.relax();
+        FAIL();
+    } catch (const machine_stopped& s) {
+        EXPECT_NE(s.diagnostic.find("interrupts disabled"), std::string::npos);
+    }
+}
+
+TEST_F(machine_fixture, waiting_with_interrupts_off_for_a_device_event_is_fine) {
+    bool fired = false;
+    m.events.schedule(m.now() + 5 * ns_per_ms, [&] { fired = true; });
+    m.disable();
+    while (!fired) m.relax();
+    EXPECT_GE(m.now(), 5 * ns_per_ms);
+}
+
+TEST_F(machine_fixture, relax_in_virtual_time_jumps_to_the_next_event) {
+    int ticks = 0;
+    m.set_vector(0x08, m.code.add(area, [&](regs&) {
+        ++ticks;
+        m.out(0x20, 0x20);
+    }));
+    while (ticks < 182) m.relax();
+    EXPECT_NEAR(double(m.now()) / ns_per_s, 10.0, 0.06);
+}
+
+TEST_F(machine_fixture, cpu_delay_costs_depend_on_the_processor) {
+    machine slow{cpu_model::i8086, time_mode::virtual_time};
+    machine fast{cpu_model::i386, time_mode::virtual_time};
+    slow.disable();
+    fast.disable();
+    slow.cpu_delay(10000);
+    fast.cpu_delay(10000);
+    EXPECT_GT(slow.now(), 10 * fast.now());
+}
+
+TEST_F(machine_fixture, speaker_tone_follows_channel_2_and_port_61h) {
+    std::vector<uint32_t> tones;
+    m.timer.on_speaker = [&](uint32_t hz) { tones.push_back(hz); };
+    m.out(0x43, 0xB6);
+    m.out(0x42, uint8_t(1193));
+    m.out(0x42, uint8_t(1193 >> 8));
+    m.out(0x61, m.in(0x61) | 3);
+    m.out(0x61, m.in(0x61) & ~3);
+    EXPECT_EQ(tones, (std::vector<uint32_t>{1000, 0}));
+}
+
+TEST_F(machine_fixture, memory_words_are_little_endian_and_far_addresses_wrap_above_1mib) {
+    m.mem.write16(far_ptr{0x1000, 0x0010}, 0xBEEF);
+    EXPECT_EQ(m.mem.read8(0x10010), 0xEF);
+    EXPECT_EQ(m.mem.read8(0x10011), 0xBE);
+    far_ptr high{0xFFFF, 0x0010};  // 1 MiB exactly: the first byte above it
+    m.mem.write8(high, 0x5A);
+    EXPECT_EQ(m.mem.read8(0x100000u), 0x5A);
+    EXPECT_EQ(m.mem.read8(0x0000u), 0x00);
+}
+
+}  // namespace
+}  // namespace pc
