@@ -32,8 +32,23 @@ public:
     std::function<void()> on_bell;
 
 private:
+    struct mode_info;
+    static const mode_info* find_mode(adapter_kind kind, uint8_t number);
+
+    bool set_mode(uint8_t al);
+    bool valid_page(uint8_t page) const;
+    uint8_t active_page() const;
+    uint32_t cell(uint8_t page, int row, int col) const;
+    uint16_t cursor(uint8_t page) const;  // high byte row, low byte column
+    void set_cursor(uint8_t page, int row, int col);
+    void scroll(uint8_t page, int top, int left, int bottom, int right, int lines, uint8_t attr, bool up);
+    // One character with the teletype's controls; attr < 0 keeps the cell's attribute.
+    void put(uint8_t page, uint8_t c, int attr);
+    void write_string(regs& r);
+
     machine& m_;
     adapter_kind kind_;
+    const mode_info* mode_;
 };
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 // colours and code page 437 as Unicode; keys and xterm mouse reports read from it.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/front/text_screen.h"
@@ -16,7 +17,7 @@ public:
     struct event {
         bool is_mouse = false;
         uint16_t key_word = 0;
-        int x = 0, y = 0, buttons = 0;  // mouse: pixels (cell * 8, cell * 14), buttons held
+        int x = 0, y = 0, buttons = 0;  // mouse: pixels (centre of the cell), buttons held
     };
     // Feeds bytes; completed events are appended to `out`.
     void feed(const uint8_t* data, size_t n, std::vector<event>& out);
@@ -26,6 +27,13 @@ public:
     bool pending() const { return !partial_.empty(); }
 
 private:
+    // Decodes the sequence at the start of `b`: the bytes it used (dropped ones too),
+    // or 0 when it is not complete yet.
+    size_t decode(std::string_view b, std::vector<event>& out);
+    size_t decode_csi(std::string_view b, std::vector<event>& out);
+    size_t decode_utf8(std::string_view b, std::vector<event>& out);
+    void mouse_report(int code, int col, int row, bool release, std::vector<event>& out);
+
     std::string partial_;
     int buttons_ = 0;
 };
@@ -36,10 +44,14 @@ class screen_painter {
 public:
     std::string paint(const text_screen& s);
     void invalidate() { valid_ = false; }
+    // The size of the host terminal: cells outside it are not drawn, so a small
+    // terminal shows the top left of the screen instead of wrapped lines.
+    void set_viewport(int rows, int columns);
 
 private:
     text_screen last_;
     bool valid_ = false;
+    int view_rows_ = text_screen::rows, view_columns_ = text_screen::columns;
 };
 
 class terminal_frontend {
@@ -61,6 +73,13 @@ public:
     void bell();
 
 private:
+    void write_all(std::string_view s) const;
+    void update_viewport();
+    // Puts the host terminal back; async-signal-safe (write and tcsetattr only).
+    void restore_host() const;
+    static void on_signal(int sig);
+    static void on_exit();
+
     int in_fd_, out_fd_;
     bool mouse_;
     bool started_ = false;

@@ -81,6 +81,7 @@ void machine::call_far(far_ptr target, regs& r) {
                 if (e.first == o) --e.second;
         }
     } on_return{*this, owner};
+    running_as as{*this, owner ? owner : running_};
     (*fn)(r);
 }
 

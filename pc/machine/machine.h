@@ -72,6 +72,15 @@ public:
     void call_far(far_ptr target, regs& r);
     // How many calls into an owner's code are running now.
     int calls_into(owner_id owner) const;
+    // Whose code runs now: the innermost program whose handler or main is on the stack.
+    owner_id running() const { return running_; }
+    // Marks `owner`'s code as running for as long as the returned guard lives.
+    struct running_as {
+        machine& m;
+        owner_id saved;
+        running_as(machine& mm, owner_id o) : m(mm), saved(mm.running_) { mm.running_ = o; }
+        ~running_as() { m.running_ = saved; }
+    };
 
     uint8_t in(uint16_t port);
     void out(uint16_t port, uint8_t value);
@@ -103,6 +112,7 @@ private:
     time_mode mode_;
     nanoseconds now_ = 0;
     bool if_ = true;
+    owner_id running_ = 0;
     uint16_t flags_ = 0x0202;
     std::vector<std::pair<owner_id, int>> call_depth_;
     std::vector<host_source> host_sources_;

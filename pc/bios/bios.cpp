@@ -1,0 +1,213 @@
+#include "pc/bios/bios.h"
+
+#include "pc/bios/bda.h"
+#include "pc/bios/keys.h"
+
+namespace pc {
+
+namespace {
+uint32_t bda_addr(uint16_t off) { return bda::base + off; }
+uint8_t to_bcd(int v) { return uint8_t(((v / 10) << 4) | (v % 10)); }
+}  // namespace
+
+bios::bios(machine& m_, const bios_config& cfg)
+    : m(m_), kbd(m_), video(m_, cfg.video), cfg_(cfg), code_{bios_code_base, 0x1000, 0, 0} {
+    video.on_bell = [this] { bell(); };
+}
+
+void bios::install() {
+    m.mem.write8(bios_iret.linear(), iret_opcode);
+    for (int v = 0; v < 256; ++v) m.set_vector(uint8_t(v), bios_iret);
+
+    auto hook = [this](uint8_t vec, void (bios::*fn)(regs&)) {
+        m.set_vector(vec, m.code.add(code_, [this, fn](regs& r) { (this->*fn)(r); }));
+    };
+    hook(0x08, &bios::int08);
+    hook(0x09, &bios::int09);
+    m.set_vector(0x10, m.code.add(code_, [this](regs& r) { video.int10(r); }));
+    hook(0x11, &bios::int11);
+    hook(0x12, &bios::int12);
+    hook(0x13, &bios::int13);
+    hook(0x16, &bios::int16);
+    hook(0x17, &bios::int17);
+    hook(0x1A, &bios::int1a);
+    // 1Bh and 1Ch stay at the IRET: nothing happens until someone hooks them.
+
+    m.mem.fill(bda::base, 0, 0x100);
+    int coms = 0, lpts = 0;
+    for (int i = 0; i < 4; ++i) {
+        // The table lists the ports that exist, packed from COM1 on as the POST finds them.
+        if (cfg_.com_bases[i]) m.mem.write16(bda_addr(bda::com_ports + 2 * coms++), cfg_.com_bases[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+        if (printers_[i]) m.mem.write16(bda_addr(bda::lpt_ports + 2 * lpts++), lpt_bases[i]);
+    uint16_t equipment = uint16_t((coms << 9) | (lpts << 14));
+    m.mem.write16(bda_addr(bda::equipment), equipment);
+    m.mem.write16(bda_addr(bda::memory_kb), cfg_.memory_kb);
+    m.mem.write16(bda_addr(bda::kbd_buffer_start_ptr), bda::kbd_buffer);
+    m.mem.write16(bda_addr(bda::kbd_buffer_end_ptr), bda::kbd_buffer_end);
+    m.mem.write16(bda_addr(bda::kbd_head), bda::kbd_buffer);
+    m.mem.write16(bda_addr(bda::kbd_tail), bda::kbd_buffer);
+
+    std::time_t boot = cfg_.boot_clock;
+    uint64_t seconds_today = uint64_t(boot % 86400);
+    m.mem.write32(bda_addr(bda::tick_count), uint32_t(seconds_today * pit_hz / 65536));
+    video.reset();
+}
+
+void bios::attach_printer(int index, std::unique_ptr<printer_device> dev) {
+    printers_[index] = std::move(dev);
+}
+
+std::time_t bios::clock_now() const {
+    return cfg_.boot_clock + std::time_t(m.now() / ns_per_s);
+}
+
+void bios::bell() {
+    m.log.event(m.now(), "BEL", "");
+    if (on_bell) on_bell();
+}
+
+void bios::int08(regs&) {
+    uint32_t t = m.mem.read32(bda_addr(bda::tick_count)) + 1;
+    if (t >= bda::ticks_per_day) {
+        t = 0;
+        m.mem.write8(bda_addr(bda::midnight_flag), 1);
+    }
+    m.mem.write32(bda_addr(bda::tick_count), t);
+    regs r;
+    m.interrupt(0x1C, r);
+    m.out(0x20, 0x20);
+}
+
+void bios::int09(regs&) {
+    m.in(0x60);
+    uint16_t word = kbd.take();
+    if (word == key_ctrl_break) {
+        m.mem.write8(bda_addr(bda::break_flag), 0x80);
+        kbd.buffer_clear();
+        regs r;
+        m.interrupt(0x1B, r);
+        kbd.buffer_put(0x0000);
+    } else if (word != 0xFFFF) {
+        if (!kbd.buffer_put(word)) bell();
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", word);
+        m.log.event(m.now(), "KBD", hex);
+    }
+    m.out(0x20, 0x20);
+}
+
+void bios::int11(regs& r) { r.ax = m.mem.read16(bda_addr(bda::equipment)); }
+
+void bios::int12(regs& r) { r.ax = m.mem.read16(bda_addr(bda::memory_kb)); }
+
+void bios::int13(regs& r) {
+    // The drive is busy for a while; the BIOS waits with interrupts on.
+    m.enable();
+    m.consume(cfg_.disk_latency);
+    r.ah = 0;
+    r.set_carry(false);
+}
+
+void bios::int16(regs& r) {
+    uint16_t word;
+    switch (r.ah) {
+    case 0x00:
+    case 0x10:
+        m.enable();
+        while (!kbd.buffer_get(word, true)) m.relax();
+        r.ax = word;
+        break;
+    case 0x01:
+    case 0x11:
+        m.enable();
+        m.interrupt_point();
+        if (kbd.buffer_get(word, false)) {
+            r.ax = word;
+            r.set_zero(false);
+        } else {
+            r.set_zero(true);
+        }
+        break;
+    case 0x02:
+    case 0x12:
+        r.al = m.mem.read8(bda_addr(bda::shift_flags));
+        break;
+    case 0x05:
+        r.al = kbd.buffer_put(r.cx) ? 0 : 1;
+        break;
+    default:
+        break;
+    }
+}
+
+void bios::int17(regs& r) {
+    if (r.dx > 2 || !printers_[r.dx]) {
+        r.ah = 0;  // no port: nothing answers
+        return;
+    }
+    printer_device& p = *printers_[r.dx];
+    switch (r.ah) {
+    case 0x00: {
+        uint8_t s = p.status();
+        if ((s & lpt_not_busy) && !(s & (lpt_io_error | lpt_out_of_paper))) {
+            p.write(r.al);
+            char name[8];
+            std::snprintf(name, sizeof name, "LPT%d", r.dx + 1);
+            m.log.bytes(m.now(), name, std::string(1, char(r.al)));
+            r.ah = s;
+        } else {
+            r.ah = uint8_t(s | lpt_timeout);
+        }
+        break;
+    }
+    case 0x01:
+        p.reset();
+        r.ah = p.status();
+        break;
+    case 0x02:
+        r.ah = p.status();
+        break;
+    default:
+        break;
+    }
+}
+
+void bios::int1a(regs& r) {
+    std::time_t now = clock_now();
+    std::tm t{};
+    gmtime_r(&now, &t);
+    switch (r.ah) {
+    case 0x00: {
+        uint32_t ticks = m.mem.read32(bda_addr(bda::tick_count));
+        r.cx = uint16_t(ticks >> 16);
+        r.dx = uint16_t(ticks);
+        r.al = m.mem.read8(bda_addr(bda::midnight_flag));
+        m.mem.write8(bda_addr(bda::midnight_flag), 0);
+        break;
+    }
+    case 0x01:
+        m.mem.write32(bda_addr(bda::tick_count), (uint32_t(r.cx) << 16) | r.dx);
+        m.mem.write8(bda_addr(bda::midnight_flag), 0);
+        break;
+    case 0x02:
+        r.ch = to_bcd(t.tm_hour);
+        r.cl = to_bcd(t.tm_min);
+        r.dh = to_bcd(t.tm_sec);
+        r.dl = 0;
+        r.set_carry(false);
+        break;
+    case 0x04:
+        r.ch = to_bcd((t.tm_year + 1900) / 100);
+        r.cl = to_bcd(t.tm_year % 100);
+        r.dh = to_bcd(t.tm_mon + 1);
+        r.dl = to_bcd(t.tm_mday);
+        r.set_carry(false);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace pc

@@ -1,0 +1,29 @@
+#include "pc/bios/printer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pc {
+
+file_printer::~file_printer() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool file_printer::open() {
+    if (fd_ < 0 && !failed_) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        failed_ = fd_ < 0;
+    }
+    return fd_ >= 0;
+}
+
+uint8_t file_printer::status() {
+    // A file that cannot be written is a printer with an I/O error.
+    return open() ? uint8_t(lpt_not_busy | lpt_selected) : uint8_t(lpt_io_error | lpt_selected);
+}
+
+void file_printer::write(uint8_t byte) {
+    if (open() && ::write(fd_, &byte, 1) != 1) failed_ = true;
+}
+
+}  // namespace pc

@@ -1,0 +1,59 @@
+#pragma once
+// What sits on a parallel port. The BIOS reads its status lines and hands it bytes.
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+// INT 17h status bits.
+enum : uint8_t {
+    lpt_timeout = 0x01,
+    lpt_io_error = 0x08,
+    lpt_selected = 0x10,
+    lpt_out_of_paper = 0x20,
+    lpt_acknowledge = 0x40,
+    lpt_not_busy = 0x80,
+};
+
+class printer_device {
+public:
+    virtual ~printer_device() = default;
+    virtual uint8_t status() = 0;
+    // Called only when status() said the printer is ready.
+    virtual void write(uint8_t byte) = 0;
+    virtual void reset() {}
+};
+
+// A printer that is always ready and appends every byte to a host file.
+class file_printer : public printer_device {
+public:
+    explicit file_printer(std::string path) : path_(std::move(path)) {}
+    ~file_printer() override;
+    uint8_t status() override;
+    void write(uint8_t byte) override;
+
+private:
+    bool open();
+    std::string path_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+}  // namespace pc
+
+namespace pc {
+
+// A printer that never takes a byte: switched off, or out of paper.
+class unready_printer : public printer_device {
+public:
+    explicit unready_printer(bool paper_out) : paper_out_(paper_out) {}
+    uint8_t status() override {
+        return paper_out_ ? uint8_t(lpt_out_of_paper | lpt_io_error | lpt_selected) : uint8_t(lpt_io_error);
+    }
+    void write(uint8_t) override {}
+
+private:
+    bool paper_out_;
+};
+
+}  // namespace pc

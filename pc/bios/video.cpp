@@ -1,0 +1,300 @@
+#include "pc/bios/video.h"
+
+#include <algorithm>
+
+#include "pc/bios/bda.h"
+
+namespace pc {
+
+// A mode some adapters support. A graphics mode adds a row here and its own
+// drawing paths; the text services below check `text`.
+struct bios_video::mode_info {
+    uint8_t number;
+    uint8_t adapters;  // bit per adapter_kind
+    bool text;
+    uint16_t segment;
+    int columns, rows;
+    uint16_t page_size;
+    uint8_t pages;
+    uint16_t crtc;
+    uint16_t cursor_shape;
+};
+
+namespace {
+
+constexpr uint8_t bit(adapter_kind k) { return uint8_t(1u << int(k)); }
+
+constexpr uint8_t blank_char = 0x20, blank_attr = 0x07;
+constexpr uint8_t ega_char_height = 14;
+// Where an EGA BIOS keeps its font tables; nothing is stored there yet.
+constexpr far_ptr ega_font{0xF000, 0xFA6E};
+
+uint32_t bda_at(uint16_t off) { return bda::base + off; }
+
+}  // namespace
+
+const bios_video::mode_info* bios_video::find_mode(adapter_kind kind, uint8_t number) {
+    static constexpr mode_info modes[] = {
+        {0x03, bit(adapter_kind::ega) | bit(adapter_kind::cga), true, 0xB800, 80, 25, 4096, 8, 0x3D4, 0x0607},
+        {0x07, bit(adapter_kind::mda), true, 0xB000, 80, 25, 4096, 1, 0x3B4, 0x0B0C},
+    };
+    for (const mode_info& mi : modes)
+        if (mi.number == number && (mi.adapters & bit(kind))) return &mi;
+    return nullptr;
+}
+
+bios_video::bios_video(machine& m, adapter_kind kind)
+    : m_(m), kind_(kind), mode_(find_mode(kind, kind == adapter_kind::mda ? 0x07 : 0x03)) {}
+
+uint8_t bios_video::mode() const { return mode_->number; }
+
+void bios_video::reset() {
+    // Equipment bits 4-5: the initial video mode, 10b colour 80x25, 11b monochrome.
+    uint16_t eq = m_.mem.read16(bda_at(bda::equipment)) & ~0x0030;
+    eq |= kind_ == adapter_kind::mda ? 0x0030 : 0x0020;
+    m_.mem.write16(bda_at(bda::equipment), eq);
+    set_mode(kind_ == adapter_kind::mda ? 0x07 : 0x03);
+}
+
+bool bios_video::set_mode(uint8_t al) {
+    const mode_info* mi = find_mode(kind_, al & 0x7F);
+    if (!mi) return false;
+    mode_ = mi;
+    memory& mem = m_.mem;
+    mem.write8(bda_at(bda::video_mode), mi->number);
+    mem.write16(bda_at(bda::video_columns), uint16_t(mi->columns));
+    mem.write16(bda_at(bda::video_page_size), mi->page_size);
+    mem.write16(bda_at(bda::video_page_start), 0);
+    for (int p = 0; p < 8; ++p) mem.write16(bda_at(uint16_t(bda::cursor_pos + 2 * p)), 0);
+    mem.write16(bda_at(bda::cursor_shape), mi->cursor_shape);
+    mem.write8(bda_at(bda::active_page), 0);
+    mem.write16(bda_at(bda::crtc_base), mi->crtc);
+    if (kind_ == adapter_kind::ega) {
+        mem.write8(bda_at(bda::video_rows), uint8_t(mi->rows - 1));
+        mem.write16(bda_at(bda::char_height), ega_char_height);
+    }
+    if (!(al & 0x80) && mi->text) {
+        uint32_t base = uint32_t(mi->segment) << 4;
+        for (uint32_t i = 0; i < uint32_t(mi->page_size) * mi->pages; i += 2) {
+            mem.write8(base + i, blank_char);
+            mem.write8(base + i + 1, blank_attr);
+        }
+    }
+    return true;
+}
+
+bool bios_video::valid_page(uint8_t page) const { return page < mode_->pages; }
+
+uint8_t bios_video::active_page() const {
+    uint8_t p = m_.mem.read8(bda_at(bda::active_page));
+    return valid_page(p) ? p : 0;  // a program may have poked the data area
+}
+
+uint32_t bios_video::cell(uint8_t page, int row, int col) const {
+    return (uint32_t(mode_->segment) << 4) + uint32_t(page) * mode_->page_size +
+           uint32_t(row * mode_->columns + col) * 2;
+}
+
+uint16_t bios_video::cursor(uint8_t page) const {
+    uint16_t pos = m_.mem.read16(bda_at(uint16_t(bda::cursor_pos + 2 * page)));
+    // Keep what we address inside the page even if the data area holds nonsense.
+    int row = std::min<int>(pos >> 8, mode_->rows - 1);
+    int col = std::min<int>(pos & 0xFF, mode_->columns - 1);
+    return uint16_t(row << 8 | col);
+}
+
+void bios_video::set_cursor(uint8_t page, int row, int col) {
+    m_.mem.write16(bda_at(uint16_t(bda::cursor_pos + 2 * page)), uint16_t(row << 8 | col));
+}
+
+void bios_video::scroll(uint8_t page, int top, int left, int bottom, int right, int lines, uint8_t attr,
+                        bool up) {
+    bottom = std::min(bottom, mode_->rows - 1);
+    right = std::min(right, mode_->columns - 1);
+    if (top > bottom || left > right) return;
+    int height = bottom - top + 1;
+    if (lines == 0 || lines > height) lines = height;
+    memory& mem = m_.mem;
+    int width = (right - left + 1) * 2;
+    uint8_t line[2 * 256];
+    for (int i = 0; i < height - lines; ++i) {
+        int dst = up ? top + i : bottom - i;
+        int src = up ? dst + lines : dst - lines;
+        mem.read_block(cell(page, src, left), line, size_t(width));
+        mem.write_block(cell(page, dst, left), line, size_t(width));
+    }
+    for (int i = 0; i < lines; ++i) {
+        int row = up ? bottom - i : top + i;
+        for (int col = left; col <= right; ++col) {
+            mem.write8(cell(page, row, col), blank_char);
+            mem.write8(cell(page, row, col) + 1, attr);
+        }
+    }
+}
+
+void bios_video::put(uint8_t page, uint8_t c, int attr) {
+    uint16_t pos = cursor(page);
+    int row = pos >> 8, col = pos & 0xFF;
+    switch (c) {
+    case 0x07:
+        if (on_bell) on_bell();
+        return;
+    case 0x08:
+        if (col > 0) --col;
+        break;
+    case 0x0D:
+        col = 0;
+        break;
+    case 0x0A:
+        ++row;
+        break;
+    default:
+        m_.mem.write8(cell(page, row, col), c);
+        if (attr >= 0) m_.mem.write8(cell(page, row, col) + 1, uint8_t(attr));
+        if (++col == mode_->columns) {
+            col = 0;
+            ++row;
+        }
+        break;
+    }
+    if (row == mode_->rows) {
+        row = mode_->rows - 1;
+        // The new line takes the attribute of the cell the cursor lands on.
+        uint8_t fill = m_.mem.read8(cell(page, row, col) + 1);
+        scroll(page, 0, 0, mode_->rows - 1, mode_->columns - 1, 1, fill, true);
+    }
+    set_cursor(page, row, col);
+}
+
+void bios_video::teletype(uint8_t c) {
+    if (mode_->text) put(active_page(), c, -1);
+}
+
+void bios_video::write_string(regs& r) {
+    if (!valid_page(r.bh)) return;
+    uint16_t saved = cursor(r.bh);
+    set_cursor(r.bh, std::min<int>(r.dh, mode_->rows - 1), std::min<int>(r.dl, mode_->columns - 1));
+    bool with_attrs = r.al & 0x02;
+    far_ptr src{r.es, r.bp};
+    for (uint16_t i = 0; i < r.cx; ++i) {
+        uint8_t c = m_.mem.read8(src);
+        src = src + 1;
+        int attr = r.bl;
+        if (with_attrs) {
+            attr = m_.mem.read8(src);
+            src = src + 1;
+        }
+        bool control = c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D;
+        put(r.bh, c, control ? -1 : attr);
+    }
+    if (!(r.al & 0x01)) set_cursor(r.bh, saved >> 8, saved & 0xFF);
+}
+
+void bios_video::int10(regs& r) {
+    memory& mem = m_.mem;
+    switch (r.ah) {
+    case 0x00:
+        set_mode(r.al);
+        return;
+    case 0x0F:
+        r.al = mode_->number;
+        r.ah = uint8_t(mode_->columns);
+        r.bh = active_page();
+        return;
+    case 0x11:
+        // Font information exists only where an EGA BIOS answers.
+        if (kind_ == adapter_kind::ega && r.al == 0x30) {
+            r.cx = ega_char_height;
+            r.dl = uint8_t(mode_->rows - 1);
+            r.es = ega_font.seg;
+            r.bp = ega_font.off;
+        }
+        return;
+    case 0x12:
+        // A BL still 10h after the call tells a program there is no EGA.
+        if (kind_ == adapter_kind::ega && r.bl == 0x10) {
+            r.bh = 0;     // colour
+            r.bl = 3;     // 256K
+            r.ch = 0;
+            r.cl = 0x09;  // switch settings
+        }
+        return;
+    default:
+        break;
+    }
+    if (!mode_->text) return;
+    switch (r.ah) {
+    case 0x01:
+        mem.write16(bda_at(bda::cursor_shape), r.cx);
+        break;
+    case 0x02:
+        if (valid_page(r.bh)) set_cursor(r.bh, r.dh, r.dl);
+        break;
+    case 0x03:
+        if (valid_page(r.bh)) {
+            r.dx = mem.read16(bda_at(uint16_t(bda::cursor_pos + 2 * r.bh)));
+            r.cx = mem.read16(bda_at(bda::cursor_shape));
+        }
+        break;
+    case 0x05:
+        if (valid_page(r.al)) {
+            mem.write8(bda_at(bda::active_page), r.al);
+            mem.write16(bda_at(bda::video_page_start), uint16_t(r.al * mode_->page_size));
+        }
+        break;
+    case 0x06:
+    case 0x07:
+        scroll(active_page(), r.ch, r.cl, r.dh, r.dl, r.al, r.bh, r.ah == 0x06);
+        break;
+    case 0x08:
+        if (valid_page(r.bh)) {
+            uint16_t pos = cursor(r.bh);
+            r.ax = mem.read16(cell(r.bh, pos >> 8, pos & 0xFF));
+        }
+        break;
+    case 0x09:
+    case 0x0A:
+        if (valid_page(r.bh)) {
+            uint16_t pos = cursor(r.bh);
+            int first = (pos >> 8) * mode_->columns + (pos & 0xFF);
+            int n = std::min<int>(r.cx, mode_->rows * mode_->columns - first);  // not past the page
+            uint32_t a = cell(r.bh, 0, first);
+            for (int i = 0; i < n; ++i, a += 2) {
+                mem.write8(a, r.al);
+                if (r.ah == 0x09) mem.write8(a + 1, r.bl);
+            }
+        }
+        break;
+    case 0x0E:
+        put(active_page(), r.al, -1);
+        break;
+    case 0x13:
+        write_string(r);
+        break;
+    default:
+        break;
+    }
+}
+
+text_screen bios_video::read_screen() const {
+    text_screen s;
+    s.monochrome = kind_ == adapter_kind::mda;
+    if (!mode_->text) return s;
+    uint8_t page = active_page();
+    for (int row = 0; row < text_screen::rows; ++row)
+        for (int col = 0; col < text_screen::columns; ++col) {
+            uint32_t a = cell(page, row, col);
+            s.chars[row][col] = m_.mem.read8(a);
+            s.attrs[row][col] = m_.mem.read8(a + 1);
+        }
+    uint16_t raw = m_.mem.read16(bda_at(uint16_t(bda::cursor_pos + 2 * page)));
+    uint16_t pos = cursor(page);
+    s.cursor_row = pos >> 8;
+    s.cursor_col = pos & 0xFF;
+    // Programs hide the cursor by the shape's bit 5 or by moving it off the screen.
+    bool on_screen = raw == pos;
+    s.cursor_visible = on_screen && !(m_.mem.read16(bda_at(bda::cursor_shape)) & 0x2000);
+    return s;
+}
+
+}  // namespace pc

@@ -1,0 +1,68 @@
+#pragma once
+// One PC put together: machine, BIOS, DOS, the command interpreter and the
+// registered programs. Booting it runs the primary shell until the PC stops.
+#include <array>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "pc/bios/bios.h"
+#include "pc/command/command.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
+
+namespace pc {
+
+struct pc_config {
+    std::string drive_dir;
+    adapter_kind video = adapter_kind::ega;
+    bool mouse = false;
+    cpu_model cpu = cpu_model::i386;
+    uint16_t memory_kb = 640;
+    std::time_t boot_clock = 0;  // local time as if it were UTC
+    time_mode time = time_mode::virtual_time;
+    std::array<std::string, 4> com{"ups:type0", "none", "none", "none"};
+    std::array<std::string, 3> lpt{"none", "none", "none"};
+    std::vector<std::string> run_lines;
+    std::string trace_file;
+    bool read_only = false;
+    nanoseconds disk_latency = 2 * ns_per_ms;
+};
+
+class computer {
+public:
+    explicit computer(const pc_config& cfg);
+    ~computer();
+    computer(const computer&) = delete;
+    computer& operator=(const computer&) = delete;
+
+    // Programs are registered before boot.
+    dos::program_registry programs;
+
+    // Creates what drive C: lacks: the program files in C:\GRIDWARD, the shell,
+    // AUTOEXEC.BAT. Never overwrites a file that exists. False with a reason.
+    bool prepare_drive(std::string& error);
+    // Runs the primary shell until the PC stops; the exit status.
+    int boot();
+    const std::string& diagnostic() const { return diagnostic_; }
+
+    text_screen screen() const { return b.video.read_screen(); }
+    // The screen as UTF-8 text, one line a row, trailing blanks dropped.
+    std::string screen_text() const;
+    // How many times the command interpreter has started waiting for a line.
+    uint64_t prompts() const { return prompts_; }
+
+    pc_config cfg;
+    machine m;
+    bios b;
+    dos::kernel k;
+    command::shell_hooks hooks;
+
+private:
+    uint64_t prompts_ = 0;
+    std::string diagnostic_;
+};
+
+std::string screen_as_text(const text_screen& s);
+
+}  // namespace pc

@@ -1,0 +1,180 @@
+#include "pc/boot/options.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace pc {
+
+const char* usage() {
+    return "usage: gwpc [OPTIONS]\n"
+           "  --frontend window|terminal|headless  default: window with a display, else terminal;\n"
+           "                                       headless when --script is given\n"
+           "  --drive DIR            host directory of drive C: (default ~/.local/share/gridward/C)\n"
+           "  --com1 .. --com4 SPEC  ups[:type0|:type1] | modem | tty:DEVICE | pty | tcp:HOST:PORT\n"
+           "                         | listen:PORT | loop | none   (default: --com1 ups:type0)\n"
+           "  --lpt1 .. --lpt3 SPEC  file:PATH | off | paper-out | none\n"
+           "  --video ega|cga|mda    display adapter (default ega; cga with the terminal frontend)\n"
+           "  --mouse | --no-mouse\n"
+           "  --cpu 86|286|386       (default 386)\n"
+           "  --memory KB            conventional memory (default 640)\n"
+           "  --date YYYY-MM-DDTHH:MM:SS   machine clock at boot (default: host local time)\n"
+           "  --time virtual|real    (default real; virtual with headless)\n"
+           "  --run \"COMMAND LINE\"   run after AUTOEXEC.BAT (repeatable)\n"
+           "  --script FILE          run a scenario; exit 0 when every expectation is met\n"
+           "  --trace FILE           write the machine trace\n"
+           "  --control SOCKET       accept scenario lines on a Unix socket while running\n"
+           "  --read-only            drive C: refuses every write (a write-protect error)\n"
+           "  --disk-latency MS      time a disk access takes (default 2)\n";
+}
+
+std::string default_drive_dir() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (data && *data) base = data;
+    else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && *home ? home : ".") + "/.local/share";
+    }
+    return base + "/gridward/C";
+}
+
+namespace {
+
+bool parse_date(const std::string& s, std::time_t& out) {
+    std::tm t{};
+    if (!strptime(s.c_str(), "%Y-%m-%dT%H:%M:%S", &t)) return false;
+    if (t.tm_year + 1900 < 1980 || t.tm_year + 1900 > 2099) return false;
+    out = timegm(&t);
+    return true;
+}
+
+std::time_t host_local_now() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return timegm(&t);
+}
+
+bool com_spec_valid(const std::string& s) {
+    for (const char* fixed : {"ups", "ups:type0", "ups:type1", "modem", "pty", "loop", "none"})
+        if (s == fixed) return true;
+    for (const char* prefix : {"tty:", "tcp:", "listen:"})
+        if (s.rfind(prefix, 0) == 0 && s.size() > std::strlen(prefix)) return true;
+    return false;
+}
+
+bool lpt_spec_valid(const std::string& s) {
+    return s == "off" || s == "paper-out" || s == "none" || (s.rfind("file:", 0) == 0 && s.size() > 5);
+}
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
+    bool frontend_given = false, time_given = false, video_given = false, date_given = false;
+    o.pc.drive_dir.clear();
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--frontend") {
+            if (!value(v)) return false;
+            frontend_given = true;
+            if (v == "window") o.frontend = frontend_kind::window;
+            else if (v == "terminal") o.frontend = frontend_kind::terminal;
+            else if (v == "headless") o.frontend = frontend_kind::headless;
+            else return error = "unknown frontend \"" + v + "\"", false;
+        } else if (a == "--drive") {
+            if (!value(o.pc.drive_dir)) return false;
+        } else if (a.size() == 6 && a.rfind("--com", 0) == 0 && a[5] >= '1' && a[5] <= '4') {
+            if (!value(v)) return false;
+            if (!com_spec_valid(v)) return error = "bad " + a + " \"" + v + "\"", false;
+            o.pc.com[size_t(a[5] - '1')] = v;
+        } else if (a.size() == 6 && a.rfind("--lpt", 0) == 0 && a[5] >= '1' && a[5] <= '3') {
+            if (!value(v)) return false;
+            if (!lpt_spec_valid(v)) return error = "bad " + a + " \"" + v + "\"", false;
+            o.pc.lpt[size_t(a[5] - '1')] = v;
+        } else if (a == "--video") {
+            if (!value(v)) return false;
+            video_given = true;
+            if (v == "ega") o.pc.video = adapter_kind::ega;
+            else if (v == "cga") o.pc.video = adapter_kind::cga;
+            else if (v == "mda") o.pc.video = adapter_kind::mda;
+            else return error = "unknown video adapter \"" + v + "\"", false;
+        } else if (a == "--mouse") {
+            o.pc.mouse = true;
+        } else if (a == "--no-mouse") {
+            o.pc.mouse = false;
+        } else if (a == "--cpu") {
+            if (!value(v)) return false;
+            if (v == "86" || v == "8086") o.pc.cpu = cpu_model::i8086;
+            else if (v == "286") o.pc.cpu = cpu_model::i286;
+            else if (v == "386") o.pc.cpu = cpu_model::i386;
+            else return error = "unknown CPU \"" + v + "\"", false;
+        } else if (a == "--memory") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            long kb = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end || kb < 64 || kb > 640) return error = "--memory takes 64 to 640 (KB)", false;
+            o.pc.memory_kb = uint16_t(kb);
+        } else if (a == "--date") {
+            if (!value(v)) return false;
+            if (!parse_date(v, o.pc.boot_clock)) return error = "--date takes YYYY-MM-DDTHH:MM:SS (1980-2099)", false;
+            date_given = true;
+        } else if (a == "--time") {
+            if (!value(v)) return false;
+            time_given = true;
+            if (v == "virtual") o.pc.time = time_mode::virtual_time;
+            else if (v == "real") o.pc.time = time_mode::real_time;
+            else return error = "--time takes virtual or real", false;
+        } else if (a == "--run") {
+            if (!value(v)) return false;
+            o.pc.run_lines.push_back(v);
+        } else if (a == "--script") {
+            if (!value(o.script)) return false;
+        } else if (a == "--trace") {
+            if (!value(o.pc.trace_file)) return false;
+        } else if (a == "--control") {
+            if (!value(o.control_socket)) return false;
+        } else if (a == "--read-only") {
+            o.pc.read_only = true;
+        } else if (a == "--disk-latency") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            double ms = std::strtod(v.c_str(), &end);
+            if (!end || *end || ms < 0 || ms > 10000) return error = "--disk-latency takes milliseconds", false;
+            o.pc.disk_latency = nanoseconds(ms * double(ns_per_ms));
+        } else {
+            return error = "unknown option \"" + a + "\" (see --help)", false;
+        }
+    }
+    if (!frontend_given) {
+        if (!o.script.empty()) o.frontend = frontend_kind::headless;
+        else {
+            const char* display = std::getenv("DISPLAY");
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            bool has_display = (display && *display) || (wayland && *wayland);
+            o.frontend = has_display ? frontend_kind::window : frontend_kind::terminal;
+        }
+    }
+    if (!time_given)
+        o.pc.time = o.frontend == frontend_kind::headless ? time_mode::virtual_time : time_mode::real_time;
+    if (!video_given && o.frontend == frontend_kind::terminal) o.pc.video = adapter_kind::cga;
+    if (!date_given) o.pc.boot_clock = host_local_now();
+    if (o.pc.drive_dir.empty()) o.pc.drive_dir = default_drive_dir();
+    return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,135 @@
+#include "pc/crt/crt.h"
+
+#include "pc/dos/dos.h"
+#include "pc/machine/machine.h"
+
+namespace crt {
+
+namespace {
+pc::machine* the_machine = nullptr;
+pc::dos::kernel* the_kernel = nullptr;
+}  // namespace
+
+void bind(pc::machine* m, pc::dos::kernel* k) {
+    the_machine = m;
+    the_kernel = k;
+}
+
+pc::machine& machine() { return *the_machine; }
+pc::dos::kernel& kernel() { return *the_kernel; }
+
+int int86(int vec, regs* in, regs* out) {
+    regs r = *in;
+    machine().interrupt(uint8_t(vec), r);
+    *out = r;
+    return r.ax;
+}
+
+void disable() { machine().disable(); }
+void enable() { machine().enable(); }
+void relax() { machine().relax(); }
+void cpu_delay(uint32_t iterations) { machine().cpu_delay(iterations); }
+uint16_t load_flags(uint16_t value) { return machine().load_flags(value); }
+
+uint8_t inportb(uint16_t port) { return machine().in(port); }
+void outportb(uint16_t port, uint8_t value) { machine().out(port, value); }
+uint16_t inport(uint16_t port) { return uint16_t(inportb(port) | (inportb(uint16_t(port + 1)) << 8)); }
+void outport(uint16_t port, uint16_t value) { machine().out16(port, value); }
+
+far_ptr interrupt_handler(interrupt_fn fn) {
+    pc::dos::run* r = kernel().running();
+    if (!r) machine().stop(97, "an interrupt handler was registered outside any program");
+    return machine().code.add(r->code, std::move(fn));
+}
+
+far_ptr getvect(int vec) { return machine().get_vector(uint8_t(vec)); }
+void setvect(int vec, far_ptr handler) { machine().set_vector(uint8_t(vec), handler); }
+void chain_intr(far_ptr previous, regs& r) { machine().call_far(previous, r); }
+
+uint8_t peekb(uint16_t seg, uint16_t off) { return machine().mem.read8(far_ptr{seg, off}); }
+void pokeb(uint16_t seg, uint16_t off, uint8_t v) { machine().mem.write8(far_ptr{seg, off}, v); }
+uint16_t peek(uint16_t seg, uint16_t off) { return machine().mem.read16(far_ptr{seg, off}); }
+void poke(uint16_t seg, uint16_t off, uint16_t v) { machine().mem.write16(far_ptr{seg, off}, v); }
+void movedata_to(far_ptr dst, const void* src, uint16_t n) { machine().mem.write_block(dst.linear(), src, n); }
+void movedata_from(void* dst, far_ptr src, uint16_t n) { machine().mem.read_block(src.linear(), dst, n); }
+
+int allocmem(uint16_t paragraphs, uint16_t* segment) {
+    regs r;
+    r.ah = 0x48;
+    r.bx = paragraphs;
+    intdos(&r, &r);
+    if (r.carry()) return r.bx;
+    *segment = r.ax;
+    return -1;
+}
+
+int freemem(uint16_t segment) {
+    regs r;
+    r.ah = 0x49;
+    r.es = segment;
+    intdos(&r, &r);
+    return r.carry() ? -1 : 0;
+}
+
+int setblock(uint16_t segment, uint16_t paragraphs) {
+    regs r;
+    r.ah = 0x4A;
+    r.es = segment;
+    r.bx = paragraphs;
+    intdos(&r, &r);
+    return r.carry() ? r.bx : -1;
+}
+
+uint16_t psp() {
+    pc::dos::run* r = kernel().running();
+    return r ? r->psp : kernel().current_psp();
+}
+
+void exit(int status) {
+    regs r;
+    r.ah = 0x4C;
+    r.al = uint8_t(status);
+    intdos(&r, &r);
+    __builtin_unreachable();
+}
+
+void keep(uint8_t status, uint16_t paragraphs) {
+    regs r;
+    r.ah = 0x31;
+    r.al = status;
+    r.dx = paragraphs;
+    intdos(&r, &r);
+    __builtin_unreachable();
+}
+
+int bioskey(int cmd) {
+    regs r;
+    r.ah = uint8_t(cmd);
+    int86(0x16, &r, &r);
+    if (cmd == 1) return r.zero() ? 0 : r.ax;
+    if (cmd == 2) return r.al;
+    return r.ax;
+}
+
+int kbhit() {
+    regs r;
+    r.ah = 0x0B;
+    intdos(&r, &r);
+    return r.al ? 1 : 0;
+}
+
+int getch() {
+    regs r;
+    r.ah = 0x07;
+    intdos(&r, &r);
+    return r.al;
+}
+
+long clock() {
+    // Ticks from the BIOS count, as a DOS compiler's library reads them.
+    return long(machine().mem.read32(0x46C));
+}
+
+void delay(unsigned milliseconds) { machine().consume(pc::nanoseconds(milliseconds) * pc::ns_per_ms); }
+
+}  // namespace crt

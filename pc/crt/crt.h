@@ -1,0 +1,83 @@
+#pragma once
+// The C runtime a DOS program of this PC links with: interrupts, ports, vectors,
+// far memory, the keyboard, program exit and residency, time — the services a DOS
+// compiler's library offers, on the PC's BIOS and DOS. Programs use these, never
+// the host's files or terminal.
+#include <cstdint>
+#include <functional>
+
+#include "pc/machine/memory.h"
+#include "pc/machine/regs.h"
+
+namespace pc {
+class machine;
+namespace dos {
+class kernel;
+}
+}  // namespace pc
+
+namespace crt {
+
+using pc::far_ptr;
+using pc::regs;
+
+// The PC the runtime talks to. Set once when the PC boots.
+void bind(pc::machine* m, pc::dos::kernel* k);
+pc::machine& machine();
+pc::dos::kernel& kernel();
+
+// ---- interrupts and the CPU ----
+int int86(int vec, regs* in, regs* out);  // returns AX
+inline int int86x(int vec, regs* in, regs* out) { return int86(vec, in, out); }
+inline int intdos(regs* in, regs* out) { return int86(0x21, in, out); }
+void disable();
+void enable();
+// The CPU has nothing to do until an interrupt: every wait loop calls this.
+void relax();
+// A calibrated delay loop of `iterations` rounds.
+void cpu_delay(uint32_t iterations);
+// PUSHF/POPF: what the flags register reads after `value` was loaded.
+uint16_t load_flags(uint16_t value);
+
+uint8_t inportb(uint16_t port);
+void outportb(uint16_t port, uint8_t value);
+uint16_t inport(uint16_t port);
+void outport(uint16_t port, uint16_t value);
+
+// ---- vectors and native interrupt handlers ----
+using interrupt_fn = std::function<void(regs&)>;
+// Gives a handler of the running program a far address in the program's memory.
+far_ptr interrupt_handler(interrupt_fn fn);
+far_ptr getvect(int vec);
+void setvect(int vec, far_ptr handler);
+// Passes an interrupt on to the handler that was there before.
+void chain_intr(far_ptr previous, regs& r);
+
+// ---- far memory ----
+uint8_t peekb(uint16_t seg, uint16_t off);
+void pokeb(uint16_t seg, uint16_t off, uint8_t v);
+uint16_t peek(uint16_t seg, uint16_t off);
+void poke(uint16_t seg, uint16_t off, uint16_t v);
+inline far_ptr MK_FP(uint16_t seg, uint16_t off) { return far_ptr{seg, off}; }
+void movedata_to(far_ptr dst, const void* src, uint16_t n);
+void movedata_from(void* dst, far_ptr src, uint16_t n);
+// DOS memory blocks: 0 and the segment, or the largest size available.
+int allocmem(uint16_t paragraphs, uint16_t* segment);
+int freemem(uint16_t segment);
+int setblock(uint16_t segment, uint16_t paragraphs);
+
+// ---- the program ----
+uint16_t psp();
+[[noreturn]] void exit(int status);
+// Terminate and stay resident with `paragraphs` of memory kept from the PSP.
+[[noreturn]] void keep(uint8_t status, uint16_t paragraphs);
+
+// ---- keyboard and time ----
+int bioskey(int cmd);  // 0 read, 1 test (0 when none), 2 shift state
+int kbhit();
+int getch();           // DOS console input without echo; 0 then the scan code for extended keys
+constexpr double CLK_TCK = 18.2;
+long clock();          // timer ticks, from the BIOS count
+void delay(unsigned milliseconds);
+
+}  // namespace crt

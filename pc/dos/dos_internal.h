@@ -1,0 +1,49 @@
+#pragma once
+// Pieces the kernel's source files share.
+#include <string>
+#include <vector>
+
+#include "pc/dos/dos.h"
+
+namespace pc::dos {
+
+// InDOS is raised for the length of a DOS call.
+struct in_dos_scope {
+    explicit in_dos_scope(kernel& k);
+    ~in_dos_scope();
+    in_dos_scope(const in_dos_scope&) = delete;
+    kernel& k_;
+};
+
+struct kernel::open_file {
+    enum class kind { file, con, prn, nul } type = kind::file;
+    int fd = -1;
+    uint8_t mode = 2;  // 0 read, 1 write, 2 both
+    int refs = 0;
+    int printer = 0;  // LPTn - 1 for a printer device
+    std::string path;
+};
+
+struct kernel::find_state {
+    std::vector<dir_entry> entries;
+    size_t next = 0;
+    uint8_t attributes = 0;
+};
+
+// The PSP's fields.
+namespace psp {
+constexpr uint16_t int20 = 0x00;
+constexpr uint16_t memory_top = 0x02;
+constexpr uint16_t terminate_vector = 0x0A;
+constexpr uint16_t break_vector = 0x0E;
+constexpr uint16_t critical_vector = 0x12;
+constexpr uint16_t parent = 0x16;
+constexpr uint16_t handles = 0x18;  // 20 bytes, FFh unused
+constexpr uint16_t environment = 0x2C;
+constexpr uint16_t handle_count = 0x32;
+constexpr uint16_t handle_table = 0x34;
+constexpr uint16_t tail = 0x80;
+constexpr int handle_slots = 20;
+}  // namespace psp
+
+}  // namespace pc::dos

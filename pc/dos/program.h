@@ -1,0 +1,48 @@
+#pragma once
+// Native DOS programs. A program file on drive C: is a small stub that names a
+// registered program; starting it creates a fresh instance, so a run owns all of
+// its state and nothing leaks from one run into the next.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc::dos {
+
+class program {
+public:
+    virtual ~program() = default;
+    virtual int main(int argc, char** argv) = 0;
+};
+
+struct program_info {
+    std::string name;                   // upper case, as in the stub: "GWLOG"
+    std::string file_name;              // installed as C:\GRIDWARD\<file_name>; empty: not installed
+    uint16_t image_paragraphs = 0x1000; // the memory the program's image takes
+    std::function<std::unique_ptr<program>()> make;
+};
+
+class program_registry {
+public:
+    void add(program_info info) { programs_.push_back(std::move(info)); }
+    const program_info* find(std::string_view name) const;
+    const std::vector<program_info>& all() const { return programs_; }
+
+private:
+    std::vector<program_info> programs_;
+};
+
+// The contents of a stub file, and the program name read back from one.
+std::string stub_contents(std::string_view name);
+bool parse_stub(std::string_view contents, std::string& name);
+
+// How a program ended, carried from the exit call to the start that waits for it.
+struct program_exit {
+    uint8_t status = 0;
+    uint8_t how = 0;  // 0 normal, 1 Ctrl-C, 2 critical error, 3 stays resident
+    uint16_t keep_paragraphs = 0;
+};
+
+}  // namespace pc::dos

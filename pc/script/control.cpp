@@ -1,0 +1,78 @@
+#include "pc/script/control.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace pc::script {
+
+control_socket::~control_socket() {
+    for (auto& c : clients_) ::close(c.fd);
+    if (listen_fd_ >= 0) {
+        ::close(listen_fd_);
+        ::unlink(path_.c_str());
+    }
+}
+
+bool control_socket::open(const std::string& path, std::string& error) {
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) return error = "control socket path too long", false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) return error = path + " exists and is not a socket", false;
+        ::unlink(path.c_str());
+    }
+    listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listen_fd_ < 0) return error = std::string("socket: ") + std::strerror(errno), false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    // Only this user may drive the PC.
+    mode_t old = ::umask(0077);
+    int rc = ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::umask(old);
+    if (rc != 0 || ::listen(listen_fd_, 4) != 0) {
+        error = path + ": " + std::strerror(errno);
+        ::close(listen_fd_);
+        listen_fd_ = -1;
+        return false;
+    }
+    path_ = path;
+    m_.add_host_source({listen_fd_, [this] { service(); }});
+    return true;
+}
+
+void control_socket::service() {
+    for (;;) {
+        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) break;
+        // Clients are read at every relax(); waits in real time last at most 16 ms.
+        clients_.push_back({fd, {}});
+    }
+    for (size_t i = 0; i < clients_.size();) {
+        client& c = clients_[i];
+        char buf[1024];
+        ssize_t n;
+        bool closed = false;
+        while ((n = ::read(c.fd, buf, sizeof buf)) > 0) c.partial.append(buf, size_t(n));
+        if (n == 0) closed = true;
+        size_t nl;
+        while ((nl = c.partial.find('\n')) != std::string::npos) {
+            std::string line = c.partial.substr(0, nl);
+            c.partial.erase(0, nl + 1);
+            runner_.add_line(line);
+        }
+        if (closed) {
+            ::close(c.fd);
+            clients_.erase(clients_.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+}  // namespace pc::script
