@@ -1,44 +1,39 @@
 #include "pc/machine/event_queue.h"
 
+#include <algorithm>
+
 namespace pc {
 
 event_id event_queue::schedule(nanoseconds at, std::function<void()> fn, bool idle) {
     event_id id = next_id_++;
-    heap_.push(entry{at, seq_++, id, idle, std::move(fn)});
-    live_.emplace(id, idle);
+    heap_.push_back(entry{at, id, idle, std::move(fn)});
+    std::push_heap(heap_.begin(), heap_.end(), later);
     if (!idle) ++work_count_;
     return id;
 }
 
-void event_queue::cancel(event_id id) {
-    auto it = live_.find(id);
-    if (it == live_.end()) return;
-    if (!it->second) --work_count_;
-    live_.erase(it);
-    cancelled_.insert(id);
-    drop_cancelled();
+void event_queue::pop_front() {
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    heap_.pop_back();
 }
 
-void event_queue::drop_cancelled() {
-    while (!heap_.empty()) {
-        auto it = cancelled_.find(heap_.top().id);
-        if (it == cancelled_.end()) return;
-        cancelled_.erase(it);
-        heap_.pop();
-    }
+void event_queue::cancel(event_id id) {
+    auto it = std::find_if(heap_.begin(), heap_.end(), [id](const entry& e) { return e.id == id; });
+    if (it == heap_.end()) return;  // already run, or never scheduled
+    if (!it->idle) --work_count_;
+    it->at = 0;  // to the top, then out
+    it->id = 0;
+    std::make_heap(heap_.begin(), heap_.end(), later);
+    pop_front();
 }
 
 bool event_queue::pop_due(nanoseconds t, nanoseconds& at, std::function<void()>& fn) {
-    drop_cancelled();
-    if (heap_.empty() || heap_.top().at > t) return false;
-    // priority_queue::top is const; the entry is moved out just before it is popped.
-    auto& top = const_cast<entry&>(heap_.top());
+    if (heap_.empty() || heap_.front().at > t) return false;
+    entry& top = heap_.front();
     at = top.at;
     fn = std::move(top.fn);
-    live_.erase(top.id);
     if (!top.idle) --work_count_;
-    heap_.pop();
-    drop_cancelled();
+    pop_front();
     return true;
 }
 

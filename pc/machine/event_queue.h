@@ -2,9 +2,6 @@
 // Device events in machine time. Time is counted in nanoseconds from boot.
 #include <cstdint>
 #include <functional>
-#include <queue>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace pc {
@@ -24,7 +21,7 @@ public:
     void cancel(event_id id);
 
     bool empty() const { return heap_.empty(); }
-    nanoseconds next_time() const { return heap_.top().at; }
+    nanoseconds next_time() const { return heap_.front().at; }
     // True when some pending event could end a wait with interrupts off.
     bool has_work() const { return work_count_ > 0; }
 
@@ -34,18 +31,15 @@ public:
 private:
     struct entry {
         nanoseconds at;
-        uint64_t seq;
-        event_id id;
+        event_id id;  // also the order of scheduling, for events due at the same time
         bool idle;
         std::function<void()> fn;
-        bool operator>(const entry& o) const { return at != o.at ? at > o.at : seq > o.seq; }
     };
-    void drop_cancelled();
+    // A min-heap on (at, id). Few events are pending at once, so a cancel may scan it.
+    static bool later(const entry& a, const entry& b) { return a.at != b.at ? a.at > b.at : a.id > b.id; }
+    void pop_front();
 
-    std::priority_queue<entry, std::vector<entry>, std::greater<>> heap_;
-    std::unordered_set<event_id> cancelled_;
-    std::unordered_map<event_id, bool> live_;  // id -> idle
-    uint64_t seq_ = 0;
+    std::vector<entry> heap_;
     event_id next_id_ = 1;
     int64_t work_count_ = 0;
 };
