@@ -18,7 +18,7 @@ test:
 	ctest --preset sanitize -j $(JOBS)
 
 bench: build
-	@for b in build/release/bench_*; do echo "== $$b"; $$b; done
+	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
 	rm -rf build
