@@ -54,7 +54,7 @@ void test_pc::add_program(const std::string& name, std::function<std::unique_ptr
     pc_->programs.add({name, name + ".EXE", paragraphs, std::move(make)});
 }
 
-int test_pc::run(const std::string& scenario) {
+int test_pc::run(const std::string& scenario, bool stop_at_end) {
     std::string error;
     if (!pc_->prepare_drive(error)) {
         failure_ = error;
@@ -65,7 +65,7 @@ int test_pc::run(const std::string& scenario) {
         failure_ = error;
         return -1;
     }
-    r.start(true);
+    r.start(stop_at_end);
     int status = pc_->boot();
     failure_ = r.failure().empty() ? pc_->diagnostic() : r.failure();
     return status;

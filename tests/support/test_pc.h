@@ -22,8 +22,8 @@ public:
                      uint16_t paragraphs = 0x100);
 
     // Boots and runs the scenario; the PC's exit status. failure() says why a
-    // scenario failed.
-    int run(const std::string& scenario);
+    // scenario failed. Without `stop_at_end` the PC runs on after the scenario.
+    int run(const std::string& scenario, bool stop_at_end = true);
     const std::string& failure() const { return failure_; }
 
     std::string host(const std::string& relative) const;  // path inside drive C:'s directory

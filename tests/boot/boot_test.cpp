@@ -1,0 +1,46 @@
+// What boot puts on drive C:, and what it leaves alone.
+#include <gtest/gtest.h>
+
+#include "pc/dos/program.h"
+#include "tests/support/test_pc.h"
+
+namespace pc {
+namespace {
+
+TEST(boot_drive, a_fresh_drive_gets_the_shell_the_programs_and_autoexec) {
+    testing::test_pc t;
+    ASSERT_EQ(t.run("wait-prompt\nexpect-screen \"C:\\\\GRIDWARD>\"\n"), 0) << t.failure();
+    for (const char* f : {"COMMAND.COM", "GRIDWARD/GRIDWARD.EXE", "GRIDWARD/GWLOG.EXE", "GRIDWARD/GWMACRO.EXE"}) {
+        std::string name;
+        EXPECT_TRUE(dos::parse_stub(t.read_file(f), name)) << f;
+    }
+    EXPECT_EQ(t.read_file("AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\GRIDWARD\r\nCD \\GRIDWARD\r\n");
+}
+
+TEST(boot_drive, files_that_exist_are_never_overwritten) {
+    testing::test_pc t;
+    ::mkdir(t.host("gridward").c_str(), 0755);  // lower case on the host: DOS finds it all the same
+    t.write_file("gridward/gwlog.exe", "mine");
+    t.write_file("autoexec.bat", "ECHO hello from my own autoexec\r\n");
+    ASSERT_EQ(t.run("wait-screen \"hello from my own autoexec\" 5s\nwait-prompt\nexpect-screen \"C:\\\\>\"\n"), 0)
+        << t.failure();
+    EXPECT_EQ(t.read_file("gridward/gwlog.exe"), "mine");
+    EXPECT_FALSE(t.exists("GRIDWARD"));
+    EXPECT_TRUE(t.exists("gridward/GWMACRO.EXE"));
+}
+
+TEST(boot_programs, the_system_programs_say_their_names_until_they_are_written) {
+    testing::test_pc t;
+    ASSERT_EQ(t.run("wait-prompt\ntype \"gwmacro\\r\"\nwait-prompt\nexpect-screen \"GWMACRO\"\n"
+                    "type \"C:\\\\GRIDWARD\\\\GWLOG.EXE\\r\"\nwait-prompt\nexpect-screen \"GWLOG\"\n"),
+              0)
+        << t.failure();
+}
+
+TEST(boot_shell, exit_at_the_primary_prompt_ends_the_pc_with_status_0) {
+    testing::test_pc t;
+    EXPECT_EQ(t.run("wait-prompt\ntype \"exit\\r\"\nwait 1h\nquit 5\n"), 0) << t.failure();
+}
+
+}  // namespace
+}  // namespace pc
