@@ -41,6 +41,8 @@ private:
     far_ptr scratch(uint16_t offset = 0) const { return far_ptr{crt::psp(), uint16_t(dos::transfer_offset + offset)}; }
     int name_call(uint8_t ah, uint8_t al, const std::string& name, regs& r);
     void out(const std::string& text) { crt::fputs(text.c_str(), crt_stdout); }
+    // Find first/next fill the DTA: ours is in the transfer area.
+    far_ptr use_own_dta();
 
     std::string prompt() const;
     std::string read_line();
@@ -62,6 +64,7 @@ private:
     void set(const std::string& arg);
 
     // The environment block of this run.
+    std::vector<std::string> env_entries();
     std::string get_env(const std::string& name);
     bool set_env(const std::string& name, const std::string& value);
 
@@ -324,6 +327,16 @@ void interpreter::cd(const std::string& arg) {
     if (name_call(0x3B, 0, arg, r)) out("Invalid directory\r\n");
 }
 
+far_ptr interpreter::use_own_dta() {
+    far_ptr dta = scratch(0x700);
+    regs r;
+    r.ah = 0x1A;
+    r.ds = dta.seg;
+    r.dx = dta.off;
+    crt::intdos(&r, &r);
+    return dta;
+}
+
 void interpreter::dir(const std::string& arg) {
     std::string spec = trim(arg);
     regs r;
@@ -332,12 +345,7 @@ void interpreter::dir(const std::string& arg) {
         spec += spec.back() == '\\' ? "*.*" : "\\*.*";
     else if (spec.back() == '\\')
         spec += "*.*";
-    // Set the DTA to our scratch area.
-    far_ptr dta = scratch(0x700);
-    r.ah = 0x1A;
-    r.ds = dta.seg;
-    r.dx = dta.off;
-    crt::intdos(&r, &r);
+    far_ptr dta = use_own_dta();
     std::string where = prompt();
     where = where.substr(0, where.size() - 1);
     size_t slash = spec.find_last_of("\\");
@@ -412,11 +420,7 @@ void interpreter::del(const std::string& arg) {
     }
     std::string spec = arg;
     regs r;
-    far_ptr dta = scratch(0x700);
-    r.ah = 0x1A;
-    r.ds = dta.seg;
-    r.dx = dta.off;
-    crt::intdos(&r, &r);
+    far_ptr dta = use_own_dta();
     r.cx = 0;
     if (name_call(0x4E, 0, spec, r)) {
         out("File not found\r\n");
@@ -497,15 +501,22 @@ void interpreter::echo(const std::string& arg) {
     else out(a + "\r\n");
 }
 
-std::string interpreter::get_env(const std::string& name) {
+std::vector<std::string> interpreter::env_entries() {
     uint16_t env = crt::peek(crt::psp(), 0x2C);
-    std::string key = upper(name) + "=";
+    std::vector<std::string> entries;
     uint16_t off = 0;
     while (crt::peekb(env, off)) {
         std::string entry;
         while (uint8_t ch = crt::peekb(env, off++)) entry += char(ch);
-        if (entry.compare(0, key.size(), key) == 0) return entry.substr(key.size());
+        entries.push_back(entry);
     }
+    return entries;
+}
+
+std::string interpreter::get_env(const std::string& name) {
+    std::string key = upper(name) + "=";
+    for (const std::string& e : env_entries())
+        if (e.compare(0, key.size(), key) == 0) return e.substr(key.size());
     return {};
 }
 
@@ -513,12 +524,8 @@ bool interpreter::set_env(const std::string& name, const std::string& value) {
     uint16_t env = crt::peek(crt::psp(), 0x2C);
     std::string key = upper(name) + "=";
     std::vector<std::string> entries;
-    uint16_t off = 0;
-    while (crt::peekb(env, off)) {
-        std::string entry;
-        while (uint8_t ch = crt::peekb(env, off++)) entry += char(ch);
-        if (entry.compare(0, key.size(), key) != 0) entries.push_back(entry);
-    }
+    for (const std::string& e : env_entries())
+        if (e.compare(0, key.size(), key) != 0) entries.push_back(e);
     if (!value.empty()) entries.push_back(key + value);
     std::string block;
     for (auto& e : entries) block += e + '\0';
@@ -548,13 +555,7 @@ void interpreter::path(const std::string& arg) {
 
 void interpreter::set(const std::string& arg) {
     if (arg.empty()) {
-        uint16_t env = crt::peek(crt::psp(), 0x2C);
-        uint16_t off = 0;
-        while (crt::peekb(env, off)) {
-            std::string entry;
-            while (uint8_t ch = crt::peekb(env, off++)) entry += char(ch);
-            out(entry + "\r\n");
-        }
+        for (const std::string& e : env_entries()) out(e + "\r\n");
         return;
     }
     size_t eq = arg.find('=');
