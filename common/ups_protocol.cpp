@@ -1,0 +1,88 @@
+#include "common/ups_protocol.h"
+
+#include <cstdio>
+#include <cstring>
+
+void ups_access_codes_default(ups_access_codes& codes) {
+    std::strcpy(codes.parameter_code, "5173");
+    std::strcpy(codes.off_code, "853");
+}
+
+void ups_parameter_probe_text(const ups_access_codes& codes, char* out, int size) {
+    std::snprintf(out, size_t(size), "PW%s\rPR 79 1\rPW\r", codes.parameter_code);
+}
+
+void ups_clock_set_text(const ups_access_codes& codes, int month, int day, int hour, int minute, char* out,
+                        int size) {
+    std::snprintf(out, size_t(size), "PW%s\rPR 10 %02d%02d\rPR 0 %02d%02d\rPW\r", codes.parameter_code, month, day,
+                  hour, minute);
+}
+
+void ups_off_text(const ups_access_codes& codes, int seconds, int option_a, char* out, int size) {
+    std::snprintf(out, size_t(size), "PW%s\rOFF %d%s", codes.off_code, seconds, option_a ? " A\rPW\r" : "\rPW\r");
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 87;
+    return c - 55;
+}
+
+bool status_frame_valid(const char* frame) {
+    int sum = 0;
+    for (int i = 0; i < status_frame_length; i += 2) sum += 16 * hex_digit(frame[i]) + hex_digit(frame[i + 1]);
+    return sum % 256 == 0;
+}
+
+int frame_hex(const char* frame, int at, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 16 + hex_digit(frame[at + i]);
+    return v;
+}
+
+int frame_decimal(const char* frame, int at, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (frame[at + i] - '0');
+    return v;
+}
+
+const char* alarm_bit_text(int ups_type, int bit) {
+    static const char* const texts[2][16] = {
+        {"Miscellaneous Alarm 01", "Miscellaneous Alarm 02", "Miscellaneous Alarm 04", "Miscellaneous Alarm 08",
+         "Miscellaneous Alarm 10", "Miscellaneous Alarm 20", "Miscellaneous Alarm 40", "Miscellaneous Alarm 80",
+         "Low Battery", "Near Low Battery", "High Battery", "Low Runtime Left", "Low AC Out", "High AC Out",
+         "Output Overload", "High Temperature"},
+        {"Site Wiring Fault", "High Battery", "Miscellaneous Alarm 04", "Miscellaneous Alarm 08",
+         "Miscellaneous Alarm 10", "Miscellaneous Alarm 20", "Miscellaneous Alarm 40", "Miscellaneous Alarm 80",
+         "Memory Error", "Check Battery", "Check Inverter", "Low Runtime Remaining", "Low Battery",
+         "Circuit Breaker Shutdn", "Overload", "High Temperature"},
+    };
+    return texts[ups_type == 1 ? 1 : 0][bit & 15];
+}
+
+namespace {
+int leading_decimal(const char* p) {
+    while (*p == ' ') ++p;
+    int v = 0;
+    while (*p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
+    return v;
+}
+}  // namespace
+
+int load_after_percent(const char* text) {
+    const char* percent = std::strchr(text, '%');
+    return percent ? leading_decimal(percent + 1) : -1;
+}
+
+int load_at_start(const char* text) { return leading_decimal(text); }
+
+bool resident_load_chars(const char* answer, int length, char out[3]) {
+    int end = length < 170 ? length : 170;
+    for (int i = 70; i < end; ++i) {
+        if (answer[i] != '%') continue;
+        if (i + 5 > length) return false;
+        std::memcpy(out, answer + i + 2, 3);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The UPS's command language as both programs speak it: every text they send,
+// the status frame and its sum, the alarm bits of both types, the load answers.
+#include <cstdint>
+
+// ---- command texts without access codes ----
+constexpr char ups_wake_up[] = "\x08\x03\r";
+constexpr char ups_echo_on[] = "E1\r";      // type 1: the type check's second probe
+constexpr char ups_echo_off[] = "E0\r";
+constexpr char ups_session_end_type1[] = "P999=\r";
+constexpr char ups_access_end[] = "PW\r";   // also the end of a session with a type-0 UPS
+constexpr char ups_load_query_d16[] = "D 16\r";
+constexpr char ups_load_query_d22[] = "D 22\r";  // when "D 16" answers without "%"
+constexpr char ups_load_query_type1[] = "D7?\r";
+constexpr char ups_status_request[] = "F\r";
+
+// ---- the access codes: settings of the system, sent in clear after "PW" ----
+struct ups_access_codes {
+    char parameter_code[5];  // four digits, for parameter writes
+    char off_code[4];        // three digits, for the OFF command
+};
+void ups_access_codes_default(ups_access_codes& codes);
+
+// "PW<code>\rPR 79 1\rPW\r": the type check's first probe and gwlog's greeting.
+void ups_parameter_probe_text(const ups_access_codes& codes, char* out, int size);
+// The clock set, in its five pieces joined: "PW<code>\rPR 10 MMDD\rPR 0 hhmm\rPW\r".
+void ups_clock_set_text(const ups_access_codes& codes, int month, int day, int hour, int minute, char* out,
+                        int size);
+// "PW<code>\rOFF n\rPW\r", or with " A" before the last "\rPW\r".
+void ups_off_text(const ups_access_codes& codes, int seconds, int option_a, char* out, int size);
+
+// ---- the status frame: 80 characters, 40 hexadecimal pairs ----
+constexpr int status_frame_length = 80;
+namespace frame_at {
+constexpr int month = 0, day = 2, hour = 4, minute = 6, second = 8;
+constexpr int inverter = 17;      // "0": off, anything else: on
+constexpr int alarm_word = 20;    // 4 hexadecimal digits
+constexpr int volts_in = 24, volts_out = 28;  // 4 decimal digits each
+constexpr int battery_volts = 50; // tenths of a volt, 4 digits
+constexpr int runtime = 58;       // minutes, 4 digits
+constexpr int temperature = 62;   // degrees Celsius, 4 digits
+}  // namespace frame_at
+// Where the frame starts in the answer to "F\r", and the shortest answer that holds one.
+constexpr int frame_offset_type0 = 4, frame_offset_type1 = 2;
+
+int hex_digit(char c);
+// True when the 40 pair values sum to a multiple of 256.
+bool status_frame_valid(const char* frame);
+// The value of n characters read as hexadecimal digits (hex_digit of each).
+int frame_hex(const char* frame, int at, int n);
+// The value of n characters read as decimal digits.
+int frame_decimal(const char* frame, int at, int n);
+
+// The real-time monitor's text for a set alarm bit of a UPS type (0 or 1).
+const char* alarm_bit_text(int ups_type, int bit);
+
+// ---- load answers ----
+// gridward, type 0: the decimal integer after the first "%", leading blanks
+// skipped; -1 when the text holds no "%".
+int load_after_percent(const char* text);
+// gridward, type 1: the decimal integer at the start, leading blanks skipped.
+int load_at_start(const char* text);
+// gwlog's poll answer: the three characters starting two positions after the
+// first "%" found from position 70, among at most 100 characters. False when
+// there is none.
+bool resident_load_chars(const char* answer, int length, char out[3]);
