@@ -1,5 +1,6 @@
 #include "pc/boot/system_programs.h"
 
+#include "macro/gwmacro.h"
 #include "pc/crt/stdio.h"
 
 namespace pc {
@@ -20,9 +21,10 @@ private:
 }  // namespace
 
 void register_system_programs(dos::program_registry& programs) {
-    for (const char* name : {"GRIDWARD", "GWLOG", "GWMACRO"}) {
+    for (const char* name : {"GRIDWARD", "GWLOG"}) {
         programs.add({name, std::string(name) + ".EXE", 0x1000, [name] { return std::make_unique<named_only>(name); }});
     }
+    programs.add({"GWMACRO", "GWMACRO.EXE", 0x0400, gwmacro::make_program});
 }
 
 }  // namespace pc

@@ -31,7 +31,7 @@ TEST(boot_drive, files_that_exist_are_never_overwritten) {
 
 TEST(boot_programs, the_system_programs_say_their_names_until_they_are_written) {
     testing::test_pc t;
-    ASSERT_EQ(t.run("wait-prompt\ntype \"gwmacro\\r\"\nwait-prompt\nexpect-screen \"GWMACRO\"\n"
+    ASSERT_EQ(t.run("wait-prompt\ntype \"gridward\\r\"\nwait-prompt\nexpect-screen \"\\nGRIDWARD\"\n"
                     "type \"C:\\\\GRIDWARD\\\\GWLOG.EXE\\r\"\nwait-prompt\nexpect-screen \"GWLOG\"\n"),
               0)
         << t.failure();

@@ -1,0 +1,21 @@
+#pragma once
+// The resident monitor's control interface on the multiplex interrupt 2Fh:
+// AH = its identifier, AL = the function.
+#include <cstdint>
+
+constexpr uint8_t MUX_CHECK = 0;       // AL = FFh, AH = id, DX and CX = the signature
+constexpr uint8_t MUX_UNLOAD = 1;
+constexpr uint8_t MUX_SUSPEND = 2;     // AX = 1 suspended, 0 refused (a cycle is under way)
+constexpr uint8_t MUX_RESUME = 3;
+constexpr uint8_t MUX_GET_PORT = 4;    // AX = port index
+constexpr uint8_t MUX_GET_MACRO = 5;   // DX:AX = the macro area
+constexpr uint8_t MUX_GET_STATUS = 6;  // DX:AX = the status record, BX = 0; BX = FFFFh before the first poll
+
+constexpr uint8_t mux_first_id = 0xC0, mux_last_id = 0xFE;
+// The two words that tell the monitor from another owner of an identifier.
+constexpr uint16_t mux_signature_dx = 0x5A47;  // "GZ"
+constexpr uint16_t mux_signature_cx = 0x5754;  // "TW"
+
+// Scans the identifiers C0h to FEh with MUX_CHECK; the monitor's identifier, or
+// 0 when it is not resident.
+uint8_t find_resident_monitor();
