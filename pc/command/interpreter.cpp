@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,12 @@ private:
     // Find first/next fill the DTA: ours is in the transfer area.
     far_ptr use_own_dta();
 
+    // Runs a command line, or a batch file's, until Ctrl-C or an abort gives it up.
+    void guarded(const std::function<void()>& command);
     std::string prompt() const;
     std::string read_line();
     void execute(const std::string& line);
+    // `tail` as the program gets it: " ARGS", "/SWITCH" or empty.
     bool run_program(const std::string& name, const std::string& tail);
     bool find_program(const std::string& name, std::string& path);
     bool file_exists(const std::string& path);
@@ -59,6 +63,9 @@ private:
     void del(const std::string& arg);
     void copy(const std::string& arg);
     void cls();
+    std::string true_name(const std::string& path);  // empty for a bad name
+    // Lets a stream go without writing what it buffers (the write that failed).
+    static void drop(crt::FILE* f);
     void echo(const std::string& arg);
     void path(const std::string& arg);
     void set(const std::string& arg);
@@ -116,6 +123,19 @@ std::string interpreter::read_line() {
     return line;
 }
 
+void interpreter::guarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const cancel_line&) {
+        batch_depth_ = 0;
+    } catch (const dos::program_exit& e) {
+        // "Abort" on a critical error in one of our own commands: the primary
+        // shell has no parent to end into, so only the command ends.
+        if (!primary_ || e.how != 2) throw;
+        batch_depth_ = 0;
+    }
+}
+
 int interpreter::main(int argc, char** argv) {
     bool run_once = false;
     std::string once;
@@ -140,26 +160,22 @@ int interpreter::main(int argc, char** argv) {
         return 0;
     }
     if (primary_) {
-        try {
+        guarded([&] {
             if (file_exists("C:\\AUTOEXEC.BAT")) run_batch("C:\\AUTOEXEC.BAT", {"C:\\AUTOEXEC.BAT"});
-        } catch (const cancel_line&) {
-        }
+        });
         if (hooks_)
             for (const std::string& line : hooks_->after_autoexec) {
-                try {
+                guarded([&] {
                     out("\n" + prompt() + line + "\r\n");
                     execute(line);
-                } catch (const cancel_line&) {
-                }
+                });
             }
     }
     while (!exit_requested_) {
-        try {
+        guarded([&] {
             out(std::string("\n") + prompt());
             execute(read_line());
-        } catch (const cancel_line&) {
-            batch_depth_ = 0;
-        }
+        });
     }
     if (primary_) crt::machine().stop(0);
     return 0;
@@ -177,11 +193,15 @@ void interpreter::execute(const std::string& raw) {
         if (line[cut] == ' ' || line[cut] == '\t') arg = trim(line.substr(cut + 1));
         else if (word == "CD" || word == "CHDIR" || word == "ECHO" || word == "DIR") arg = line.substr(cut);
         else {
-            cut = line.find_first_of(" \t");
+            // A name with a path runs to the first blank, or to a switch written
+            // straight after it ("GWLOG/U").
+            cut = line.find_first_of(" \t/", cut);
             word = upper(line.substr(0, cut));
-            if (cut != std::string::npos) arg = trim(line.substr(cut + 1));
+            if (cut != std::string::npos) arg = line[cut] == '/' ? trim(line.substr(cut)) : trim(line.substr(cut + 1));
         }
     }
+    bool switch_first = cut != std::string::npos && line[cut] == '/';
+    std::string tail = arg.empty() ? "" : switch_first ? arg : " " + arg;
     if (word.size() == 2 && word[1] == ':') {
         if (word[0] != 'C') out("Invalid drive specification\r\n");
         return;
@@ -200,7 +220,7 @@ void interpreter::execute(const std::string& raw) {
     else if (word == "EXIT") {
         if (!primary_ || batch_depth_ == 0) exit_requested_ = true;
         if (primary_) crt::machine().stop(0);
-    } else if (!run_program(line.substr(0, cut), arg)) {
+    } else if (!run_program(line.substr(0, cut), tail)) {
         out("Bad command or file name\r\n");
     }
 }
@@ -261,9 +281,7 @@ bool interpreter::run_program(const std::string& name, const std::string& tail) 
     }
     // The EXEC parameter block and the command tail in our transfer area.
     far_ptr block = scratch(0x600), tail_at = scratch(0x620);
-    std::string t = " " + tail;
-    if (tail.empty()) t.clear();
-    t = t.substr(0, 126);
+    std::string t = tail.substr(0, 126);
     crt::pokeb(tail_at.seg, tail_at.off, uint8_t(t.size()));
     crt::movedata_to(tail_at + 1, t.data(), uint16_t(t.size()));
     crt::pokeb(tail_at.seg, uint16_t(tail_at.off + 1 + t.size()), '\r');
@@ -459,17 +477,64 @@ void interpreter::copy(const std::string& arg) {
         out("File not found - " + upper(from) + "\r\n");
         return;
     }
+    // Opening the target would empty the source before it is read.
+    std::string from_name = true_name(from);
+    if (!from_name.empty() && from_name == true_name(to)) {
+        crt::fclose(in);
+        out("File cannot be copied onto itself\r\n");
+        return;
+    }
     crt::FILE* o = crt::fopen(to.c_str(), "wb");
     if (!o) {
         crt::fclose(in);
         out("File creation error\r\n");
         return;
     }
-    int ch;
-    while ((ch = crt::fgetc(in)) >= 0) crt::fputc(ch, o);
-    crt::fclose(in);
-    bool ok = crt::fclose(o) == 0;
+    // A device such as CON is read as text: Ctrl-Z is its end of file.
+    regs info;
+    info.ax = 0x4400;
+    info.bx = uint16_t(in->handle);
+    crt::intdos(&info, &info);
+    bool device = !info.carry() && (info.dx & 0x80);
+    bool ok = false;
+    try {
+        int ch;
+        while ((ch = crt::fgetc(in)) >= 0 && !(device && ch == 0x1A)) crt::fputc(ch, o);
+        crt::fclose(in);
+        ok = crt::fclose(o) == 0;
+    } catch (const dos::program_exit&) {
+        // Aborted on a critical error: let both go without writing again.
+        drop(in);
+        drop(o);
+        throw;
+    }
     out(ok ? "        1 file(s) copied\r\n" : "Write error\r\n");
+}
+
+std::string interpreter::true_name(const std::string& path) {
+    far_ptr name = scratch(), full = scratch(0x80);
+    crt::movedata_to(name, path.c_str(), uint16_t(std::min<size_t>(path.size() + 1, 128)));
+    crt::pokeb(name.seg, uint16_t(name.off + 127), 0);
+    regs r;
+    r.ah = 0x60;
+    r.ds = name.seg;
+    r.si = name.off;
+    r.es = full.seg;
+    r.di = full.off;
+    crt::intdos(&r, &r);
+    if (r.carry()) return {};
+    char buf[129] = {};
+    crt::movedata_from(buf, full, 128);
+    return buf;
+}
+
+void interpreter::drop(crt::FILE* f) {
+    if (!f || f->handle < 0) return;
+    regs r;
+    r.ah = 0x3E;
+    r.bx = uint16_t(f->handle);
+    crt::intdos(&r, &r);
+    *f = crt::FILE{};
 }
 
 void interpreter::cls() {

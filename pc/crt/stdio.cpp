@@ -15,9 +15,11 @@ constexpr size_t buffer_size = 512;
 constexpr int max_streams = 20;
 constexpr uint8_t ctrl_z = 0x1A;
 
-// The streams a run has opened; they go when the run ends.
+// The streams a run has opened; they go when the run ends. The standard streams
+// are the run's too, so an end of file or error seen on one does not outlast it.
 struct crt_run : pc::dos::run_extension {
     FILE streams[max_streams];
+    FILE standard[5];
     // As a C library's exit does: what is still buffered is written out.
     void at_exit() override {
         for (auto& s : streams)
@@ -31,8 +33,6 @@ crt_run& this_run() {
     if (!r->extension) r->extension = std::make_unique<crt_run>();
     return static_cast<crt_run&>(*r->extension);
 }
-
-FILE standard[5];
 
 // Each run has a transfer buffer in its own memory for DOS to read and write.
 far_ptr transfer() {
@@ -143,9 +143,18 @@ int raw_getc(FILE* f) {
     return f->buf[f->pos++];
 }
 
+void seek_to_end(FILE* f) {
+    regs r;
+    r.ax = 0x4202;
+    r.bx = uint16_t(f->handle);
+    r.cx = r.dx = 0;
+    intdos(&r, &r);
+}
+
 bool raw_putc(uint8_t c, FILE* f) {
     if (!f->writing) {
         drop_reads(f);
+        if (f->append) seek_to_end(f);
         f->writing = true;
     }
     if (f->buf.empty()) return dos_rw(0x40, f->handle, &c, 1) == 1;
@@ -156,7 +165,7 @@ bool raw_putc(uint8_t c, FILE* f) {
 }  // namespace
 
 FILE* std_stream(int which) {
-    FILE* f = &standard[which];
+    FILE* f = &this_run().standard[which];
     if (f->handle < 0) {
         f->handle = which;
         f->can_read = which == 0;
@@ -198,7 +207,8 @@ FILE* fopen(const char* name, const char* mode) {
     f->can_read = mode[0] == 'r' || plus;
     f->can_write = mode[0] != 'r' || plus;
     f->buf.assign(buffer_size, 0);
-    if (mode[0] == 'a') fseek(f, 0, SEEK_END_);
+    f->append = mode[0] == 'a';
+    if (f->append) fseek(f, 0, SEEK_END_);  // ftell tells how long the file already is
     return f;
 }
 

@@ -17,6 +17,7 @@ struct FILE {
     std::vector<uint8_t> buf; // empty: unbuffered
     size_t pos = 0, len = 0;  // read buffer window, or bytes waiting to be written
     bool writing = false;
+    bool append = false;      // every write goes to the end of the file
 };
 
 constexpr int EOF_ = -1;

@@ -4,6 +4,7 @@
 // program relies on (20h-2Fh).
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,8 +149,10 @@ private:
     std::vector<std::unique_ptr<run>> retiring_;
     std::vector<std::unique_ptr<open_file>> sft_;
     std::string console_line_;  // what a read of CON has left over
+    // Searches in progress, by the linear address of their DTA, as DOS keeps a
+    // search in its DTA: each level of a tree walk has its own.
     struct find_state;
-    std::unique_ptr<find_state> find_;
+    std::map<uint32_t, std::unique_ptr<find_state>> finds_;
 };
 
 }  // namespace pc::dos

@@ -148,9 +148,9 @@ void kernel::line_input(far_ptr buffer) {
 
 void kernel::console_read_line() {
     // A read of CON takes a whole edited line, then hands it out with CR LF.
-    uint32_t scratch = far_ptr{dos_data_segment, 0x10}.linear();
+    uint32_t scratch = far_ptr{dos_data_segment, con_line_offset}.linear();
     m.mem.write8(scratch, 128);
-    line_input(far_ptr{dos_data_segment, 0x10});
+    line_input(far_ptr{dos_data_segment, con_line_offset});
     uint8_t n = m.mem.read8(scratch + 1);
     console_line_.assign(n, 0);
     m.mem.read_block(scratch + 2, console_line_.data(), n);
@@ -233,7 +233,7 @@ bool kernel::console_call(regs& r) {
 int kernel::critical_error(uint8_t info, uint8_t code, const char* device) {
     far_ptr flag{dos_data_segment, critical_flag_offset};
     // The device header the handler gets in BP:SI holds the device's name at +0Ah.
-    far_ptr header{dos_data_segment, 0x0100};
+    far_ptr header{dos_data_segment, device_header_offset};
     m.mem.fill(header.linear(), 0, 18);
     if (device) {
         m.mem.write16(header + 4, 0x8000);  // a character device
@@ -252,7 +252,12 @@ int kernel::critical_error(uint8_t info, uint8_t code, const char* device) {
         ~clear_flag() { m.mem.write8(f, 0); }
     } clear{m, flag};
     m.interrupt(0x24, r);
-    switch (r.al) {
+    // An answer the error does not allow becomes the next one that is: ignore
+    // turns into fail, and fail into abort.
+    uint8_t action = r.al;
+    if (action == 0 && !(info & 0x20)) action = 3;
+    if (action == 3 && !(info & 0x08)) action = 2;
+    switch (action) {
     case 0: return 0;
     case 1: return 1;
     case 2: throw program_exit{0, 2, 0};

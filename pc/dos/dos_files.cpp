@@ -53,12 +53,11 @@ void kernel::disk_access(bool write) {
 
 int kernel::write_protect(const char* what) {
     (void)what;
-    for (;;) {
-        int action = critical_error(0x39, 0x00, nullptr);
-        if (action == 0) return err_none;
-        if (action == 3) return err_access_denied;
-        // Retry: a write-protected drive stays write-protected, so ask again.
+    // Fail or retry, never ignore: the write cannot have happened. A retry asks
+    // again, as a write-protected drive stays write-protected.
+    while (critical_error(0x19, 0x00, nullptr) == 1) {
     }
+    return err_access_denied;
 }
 
 int kernel::alloc_handle(int sft_index, uint16_t& handle) {
@@ -136,9 +135,12 @@ int kernel::close_handle(uint16_t handle) {
     uint32_t slot = lin(current_psp_, uint16_t(psp::handles + handle));
     uint8_t idx = m.mem.read8(slot);
     m.mem.write8(slot, 0xFF);
-    if (--f->refs <= 0 && f->type == open_file::kind::file) {
-        disk_access(true);
-        ::close(f->fd);
+    if (--f->refs <= 0) {
+        // A device opened by name takes an entry too, and gives it back here.
+        if (f->type == open_file::kind::file) {
+            disk_access(true);
+            ::close(f->fd);
+        }
         sft_[idx].reset();
     }
     return err_none;
@@ -200,6 +202,9 @@ int kernel::write_handle(uint16_t handle, far_ptr buf, uint16_t count, uint16_t&
         done = count;
         return err_none;
     case open_file::kind::con:
+        // Console output is where DOS looks for Ctrl-C even with BREAK OFF, so a
+        // long listing can be stopped.
+        check_break();
         for (; done < count; ++done) console_write(m.mem.read8(buf + done));
         return err_none;
     case open_file::kind::prn:
@@ -281,6 +286,11 @@ bool kernel::file_call(regs& r) {
                 return true;
             }
             err = c.host_path(path, r.ah == 0x3A, host);
+            if (r.ah == 0x3A && !err) {
+                if (!c.is_directory(path)) err = err_path_not_found;
+                else if (cwd == path || cwd.starts_with(path + "\\")) err = err_current_directory;
+            }
+            if (err == err_file_not_found) err = err_path_not_found;  // no such directory
             if (!err) {
                 disk_access(true);
                 int rc = r.ah == 0x39 ? ::mkdir(host.c_str(), 0755) : ::rmdir(host.c_str());
@@ -402,6 +412,8 @@ bool kernel::file_call(regs& r) {
             fail(err);
         } else {
             if (r.cx >= psp::handle_slots) return fail(err_invalid_handle), true;
+            // Closing CX first would free the very file BX names.
+            if (r.cx == r.bx) return true;
             if (file_of(r.cx)) close_handle(r.cx);
             m.mem.write8(lin(current_psp_, uint16_t(psp::handles + r.cx)), idx);
             f->refs++;
@@ -416,27 +428,31 @@ bool kernel::file_call(regs& r) {
     case 0x4E:
     case 0x4F: {
         int err = err_none;
+        uint32_t dta = far_ptr{dta_seg_, dta_off_}.linear();
         if (r.ah == 0x4E) {
+            auto search = std::make_unique<find_state>();
+            search->attributes = uint8_t(r.cx);
+            search->owner = current_psp_;
             err = resolve(far_ptr{r.ds, r.dx}.linear(), path, true);
-            find_ = std::make_unique<find_state>();
-            find_->attributes = uint8_t(r.cx);
             if (!err) {
                 size_t cut = path.rfind('\\');
                 std::string dir = cut == 0 ? "\\" : path.substr(0, cut);
-                err = c.list(dir, path.substr(cut + 1), find_->entries);
+                err = c.list(dir, path.substr(cut + 1), search->entries);
                 if (err == err_file_not_found) err = err_path_not_found;
             }
+            finds_[dta] = std::move(search);
         }
-        if (!err && !find_) err = err_no_more_files;
+        auto it = finds_.find(dta);
+        if (!err && it == finds_.end()) err = err_no_more_files;
         while (!err) {
-            if (find_->next >= find_->entries.size()) {
+            find_state& search = *it->second;
+            if (search.next >= search.entries.size()) {
                 err = r.ah == 0x4E ? err_file_not_found : err_no_more_files;
                 break;
             }
-            const dir_entry& e = find_->entries[find_->next++];
+            const dir_entry& e = search.entries[search.next++];
             uint8_t special = e.attributes & (attr_hidden | attr_system | attr_directory);
-            if (special & ~find_->attributes) continue;
-            uint32_t dta = far_ptr{dta_seg_, dta_off_}.linear();
+            if (special & ~search.attributes) continue;
             m.mem.write8(dta + 21, e.attributes);
             m.mem.write16(dta + 22, e.dos_time);
             m.mem.write16(dta + 24, e.dos_date);
@@ -445,6 +461,7 @@ bool kernel::file_call(regs& r) {
             m.mem.write_string(dta + 30, e.name);
             break;
         }
+        if (err) finds_.erase(dta);  // a search that has ended holds nothing more
         fail(err);
         return true;
     }
@@ -471,6 +488,13 @@ bool kernel::file_call(regs& r) {
             ::fstat(f->fd, &st);
             to_dos_time(int64_t(st.st_mtime), r.dx, r.cx);
         }
+        return true;
+    }
+    case 0x60: {
+        // TRUENAME: the canonical full name, so that two spellings of one file compare equal.
+        int err = resolve(far_ptr{r.ds, r.si}.linear(), path, true);
+        if (!err) m.mem.write_string(far_ptr{r.es, r.di}.linear(), "C:" + path);
+        fail(err);
         return true;
     }
     default:

@@ -7,6 +7,13 @@
 
 namespace pc::dos {
 
+// DOS's data segment ends where its code starts: past the two flags (dos.h) lie
+// the line a read of CON edits and the device header INT 24h is handed.
+constexpr uint16_t con_line_offset = 0x0010;       // 2 + 128 bytes
+constexpr uint16_t device_header_offset = 0x00A0;  // 18 bytes
+static_assert(con_line_offset + 130 <= device_header_offset);
+static_assert(device_header_offset + 18 <= (dos_code_segment - dos_data_segment) * 16);
+
 // InDOS is raised for the length of a DOS call.
 struct in_dos_scope {
     explicit in_dos_scope(kernel& k);
@@ -28,6 +35,7 @@ struct kernel::find_state {
     std::vector<dir_entry> entries;
     size_t next = 0;
     uint8_t attributes = 0;
+    uint16_t owner = 0;  // the PSP that started it; its searches end with it
 };
 
 // The PSP's fields.

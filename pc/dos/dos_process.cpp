@@ -173,7 +173,10 @@ int kernel::start(const std::string& dos_path, const std::string& tail, bool she
             how = e;
         }
         try {
-            if (r.extension) r.extension->at_exit();
+            // Ended by Ctrl-C or a critical-error abort, the program's own exit code
+            // never runs: what its runtime still buffers is lost, as on DOS, and a
+            // failing device is not asked about a second time.
+            if (r.extension && (how.how == 0 || how.how == 3)) r.extension->at_exit();
         } catch (const program_exit&) {
             // An abort while the last buffers were written: the program ends anyway.
         }
@@ -203,6 +206,7 @@ void kernel::terminate(run& r, const program_exit& how) {
         return;
     }
     uint16_t seg = r.psp;
+    std::erase_if(finds_, [seg](const auto& f) { return f.second->owner == seg; });
     close_all(seg);
     arena.release_all(seg);
     retire(seg);

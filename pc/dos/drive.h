@@ -21,6 +21,7 @@ enum : int {
     err_insufficient_memory = 8,
     err_invalid_block = 9,
     err_invalid_drive = 15,
+    err_current_directory = 16,  // rmdir of the current directory
     err_no_more_files = 18,
 };
 

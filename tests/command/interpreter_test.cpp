@@ -1,0 +1,276 @@
+// The command interpreter: built-in commands, batch files, running programs, and
+// how the primary shell starts and ends.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/crt/stdio.h"
+#include "tests/support/dos_calls.h"
+#include "tests/support/test_pc.h"
+
+namespace pc {
+namespace {
+
+using testing::at_prompt;
+using testing::test_pc;
+
+// One case: the lines typed at the prompt, and what the screen and the drive
+// show afterwards.
+struct command_case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::string> shown, not_shown;
+    std::function<void(const test_pc&)> check = {};
+};
+
+// Every case starts from C:\D with A.TXT, a read-only RO.TXT and an empty SUB.
+void prepare(test_pc& t) {
+    testing::make_dirs(t.host(""), {"D", "D/SUB"});
+    t.write_file("D/A.TXT", "alpha\r\nsecond line\r\n\x1Ahidden");
+    t.write_file("D/RO.TXT", "ro");
+    ::chmod(t.host("D/RO.TXT").c_str(), 0444);
+}
+
+void run_cases(const std::vector<command_case>& cases, std::function<void(test_pc&)> setup = {}) {
+    for (const command_case& c : cases) {
+        test_pc t;
+        prepare(t);
+        if (setup) setup(t);
+        ASSERT_EQ(t.run(at_prompt(c.lines)), 0) << c.what << ": " << t.failure();
+        std::string screen = t.pc().screen_text();
+        for (const std::string& s : c.shown)
+            EXPECT_NE(screen.find(s), std::string::npos) << c.what << ": " << s << "\n" << screen;
+        for (const std::string& s : c.not_shown)
+            EXPECT_EQ(screen.find(s), std::string::npos) << c.what << ": " << s << "\n" << screen;
+        if (c.check) c.check(t);
+    }
+}
+
+TEST(command_builtins, dir_lists_what_matches) {
+    run_cases({
+        {"a directory",
+         {"dir \\\\d"},
+         {" Directory of C:\\D", "A        TXT            27", "SUB          <DIR>", "RO       TXT",
+          "        5 file(s)"}},
+        {"a pattern", {"dir \\\\d\\\\*.txt"}, {"A        TXT", "RO       TXT"}, {"SUB          <DIR>"}},
+        {"nothing matches", {"dir \\\\d\\\\*.xyz"}, {"File not found"}},
+        {"the current directory",
+         {"cd \\\\d\\\\sub", "dir"},
+         {" Directory of C:\\D\\SUB", ".            <DIR>"},
+         {"A        TXT"}},
+    });
+}
+
+TEST(command_builtins, type_shows_a_file_up_to_ctrl_z) {
+    run_cases({
+        {"a file", {"type \\\\d\\\\a.txt"}, {"alpha\nsecond line\n"}, {"hidden"}},
+        {"a missing file", {"type \\\\d\\\\none.txt"}, {"File not found - \\D\\NONE.TXT"}},
+        {"no name", {"type"}, {"Required parameter missing"}},
+    });
+}
+
+TEST(command_builtins, del_removes_files_by_pattern) {
+    run_cases({
+        {"one file", {"del \\\\d\\\\a.txt"}, {}, {"File not found"}, [](const test_pc& t) {
+             EXPECT_FALSE(t.exists("D/A.TXT"));
+             EXPECT_TRUE(t.exists("D/RO.TXT"));
+         }},
+        {"a pattern", {"cd \\\\d", "erase *.txt"}, {"Access denied"}, {}, [](const test_pc& t) {
+             EXPECT_FALSE(t.exists("D/A.TXT"));
+             EXPECT_TRUE(t.exists("D/RO.TXT")) << "read-only";
+             EXPECT_TRUE(t.exists("D/SUB"));
+         }},
+        {"nothing matches", {"del \\\\d\\\\*.xyz"}, {"File not found"}},
+    });
+}
+
+TEST(command_builtins, cd_changes_and_refuses_directories) {
+    run_cases({
+        {"into a directory", {"cd \\\\d\\\\sub"}, {"C:\\D\\SUB>"}},
+        {"up", {"cd \\\\d\\\\sub", "cd.."}, {"C:\\D>"}},
+        {"to the root", {"cd\\\\"}, {"\nC:\\>"}},
+        {"where it is", {"cd"}, {"\nC:\\GRIDWARD\n"}},
+        {"nowhere",
+         {"cd \\\\nowhere", "chdir \\\\d\\\\a.txt"},
+         {"Invalid directory\n\nC:\\GRIDWARD>chdir"},
+         {"C:\\NOWHERE>"}},
+    });
+}
+
+TEST(command_builtins, echo_ver_cls_and_unknown_commands) {
+    run_cases({
+        {"echo", {"echo hello there", "echo"}, {"\nhello there\n", "ECHO is on"}},
+        {"echo off", {"echo off", "echo"}, {"ECHO is off"}},
+        {"echo dot", {"echo.", "echo.x"}, {"C:\\GRIDWARD>echo.\n\n", "\nx\n"}},
+        {"ver", {"ver"}, {"Version 5.00"}},
+        {"cls", {"echo marker", "cls"}, {}, {"marker"}},
+        {"bad command", {"nosuch arg"}, {"Bad command or file name"}},
+        {"another drive", {"a:"}, {"Invalid drive specification"}},
+    });
+}
+
+TEST(command_builtins, path_and_set_shape_the_environment) {
+    std::string seen;
+    auto setup = [&](test_pc& t) {
+        t.add_program("ENV", [&](int, char**) {
+            uint16_t env = crt::peek(crt::psp(), 0x2C);
+            seen.clear();
+            for (uint16_t off = 0; crt::peekb(env, off); ++off) {
+                uint8_t ch = crt::peekb(env, off);
+                seen += char(ch);
+                if (!crt::peekb(env, uint16_t(off + 1))) {
+                    seen += ';';
+                    ++off;
+                }
+            }
+            return 0;
+        });
+    };
+    run_cases(
+        {
+            {"path shown", {"path"}, {"PATH=C:\\GRIDWARD"}},
+            {"path set", {"path c:\\\\d;c:\\\\gridward", "path"}, {"PATH=C:\\D;C:\\GRIDWARD"}},
+            {"path cleared", {"path ;", "path", "cd \\\\", "env"}, {"No Path", "Bad command or file name"}},
+            {"set", {"set Name=Some Value", "set"}, {"NAME=Some Value", "PATH=C:\\GRIDWARD"}, {}, [&](const test_pc&) {
+                 EXPECT_EQ(seen, "") << "ENV was not run";
+             }},
+            {"set reaches a program", {"set gw=1", "env"}, {}, {}, [&](const test_pc&) {
+                 EXPECT_NE(seen.find(";GW=1;"), std::string::npos) << seen;
+                 EXPECT_NE(seen.find("PATH=C:\\GRIDWARD;"), std::string::npos) << seen;
+             }},
+            {"set removes", {"set gw=1", "set gw=", "env"}, {}, {}, [&](const test_pc&) {
+                 EXPECT_EQ(seen.find("GW="), std::string::npos) << seen;
+             }},
+            {"set syntax", {"set nothing"}, {"Syntax error"}},
+            {"set too much",
+             {"set v1=" + std::string(110, 'x'), "set v2=" + std::string(110, 'x'), "set v3=" + std::string(110, 'x'),
+              "set v4=" + std::string(110, 'x'), "set v5=" + std::string(110, 'x'), "set"},
+             {"Out of environment space", "V1=x"},
+             {"V5="}},
+        },
+        setup);
+}
+
+TEST(command_copy, copies_files_and_refuses_to_copy_onto_itself) {
+    run_cases({
+        {"to a file", {"copy \\\\d\\\\a.txt \\\\d\\\\b.txt"}, {"1 file(s) copied"}, {}, [](const test_pc& t) {
+             EXPECT_EQ(t.read_file("D/B.TXT"), t.read_file("D/A.TXT")) << "copied whole, Ctrl-Z and all";
+         }},
+        {"into a directory", {"cd \\\\d", "copy a.txt sub"}, {"1 file(s) copied"}, {}, [](const test_pc& t) {
+             EXPECT_EQ(t.read_file("D/SUB/A.TXT"), t.read_file("D/A.TXT"));
+         }},
+        {"onto itself", {"cd \\\\d", "copy a.txt \\\\D\\\\A.TXT"}, {"File cannot be copied onto itself"}, {"copied\n"},
+         [](const test_pc& t) { EXPECT_EQ(t.read_file("D/A.TXT"), "alpha\r\nsecond line\r\n\x1Ahidden"); }},
+        {"a missing file", {"copy \\\\d\\\\none.txt \\\\d\\\\x.txt"}, {"File not found - \\D\\NONE.TXT"}, {},
+         [](const test_pc& t) { EXPECT_FALSE(t.exists("D/X.TXT")); }},
+        {"onto a read-only file", {"copy \\\\d\\\\a.txt \\\\d\\\\ro.txt"}, {"File creation error"}, {},
+         [](const test_pc& t) { EXPECT_EQ(t.read_file("D/RO.TXT"), "ro"); }},
+    });
+}
+
+// COPY CON reads the console up to Ctrl-Z, as a device is read.
+TEST(command_copy, copy_from_the_console_ends_at_ctrl_z) {
+    test_pc t;
+    prepare(t);
+    ASSERT_EQ(t.run("wait-prompt\ntype \"copy con \\\\d\\\\new.txt\\r\"\nwait 100ms\ntype \"hello\\r\"\n"
+                    "type \"world\\x1A\\r\"\nwait-prompt 5s\n"),
+              0)
+        << t.failure();
+    EXPECT_EQ(t.read_file("D/NEW.TXT"), "hello\r\nworld");
+    EXPECT_NE(t.pc().screen_text().find("1 file(s) copied"), std::string::npos);
+}
+
+// A critical error the shell itself runs into ends the command, not the PC.
+TEST(command_copy, an_abort_in_the_shell_returns_to_the_prompt) {
+    test_pc t([](pc_config& c) { c.lpt[0] = "off"; });
+    prepare(t);
+    ASSERT_EQ(t.run("wait-prompt\ntype \"copy \\\\d\\\\a.txt prn\\r\"\nwait-screen \"Abort, Retry, Fail?\"\n"
+                    "type \"a\"\nwait-prompt 5s\ntype \"echo still here\\r\"\nwait-prompt\n"
+                    "type \"copy \\\\d\\\\a.txt \\\\d\\\\b.txt\\r\"\nwait-prompt\n"),
+              0)
+        << t.failure();
+    EXPECT_NE(t.pc().screen_text().find("\nstill here\n"), std::string::npos) << t.pc().screen_text();
+    EXPECT_EQ(t.read_file("D/B.TXT"), t.read_file("D/A.TXT"));
+}
+
+TEST(command_batch, parameters_echo_off_and_programs) {
+    std::vector<std::string> args;
+    auto setup = [&](test_pc& t) {
+        testing::make_dirs(t.host(""), {"GRIDWARD"});
+        t.write_file("GRIDWARD/QUIET.BAT", "@ECHO OFF\r\nECHO first %1\r\nARGS %2 x\r\nECHO done 100%%\r\n");
+        t.write_file("GRIDWARD/LOUD.BAT", "ECHO shown\r\nREM a remark\r\n");
+        t.add_program("ARGS", [&](int argc, char** argv) {
+            for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+            return 0;
+        });
+    };
+    run_cases(
+        {
+            {"echo off",
+             {"quiet alpha beta", "echo"},
+             {"\nfirst alpha\ndone 100%\n", "ECHO is on"},
+             {">ECHO first", "ARGS"},
+             [&](const test_pc&) {
+                 EXPECT_EQ(args, (std::vector<std::string>{"beta", "x"}));
+             }},
+            {"echo on", {"loud"}, {"C:\\GRIDWARD>ECHO shown\nshown\n", "C:\\GRIDWARD>REM a remark"}},
+            {"by path", {"cd \\\\", "gridward\\\\quiet.bat one"}, {"first one"}},
+        },
+        setup);
+}
+
+TEST(command_shell, programs_run_by_name_and_path) {
+    std::vector<std::string> tails;
+    auto setup = [&](test_pc& t) {
+        t.add_program("T", [&](int, char**) {
+            uint8_t n = crt::peekb(crt::psp(), 0x80);
+            std::string tail;
+            for (uint8_t i = 0; i < n; ++i) tail += char(crt::peekb(crt::psp(), uint16_t(0x81 + i)));
+            tails.push_back(tail);
+            return 0;
+        });
+    };
+    run_cases(
+        {
+            {"by name", {"t", "T.EXE a"}, {}, {"Bad command"}, [&](const test_pc&) {
+                 EXPECT_EQ(tails, (std::vector<std::string>{"", " a"}));
+                 tails.clear();
+             }},
+            {"by path", {"cd \\\\", "\\\\gridward\\\\t", "c:\\\\gridward\\\\t.exe b"}, {}, {"Bad command"},
+             [&](const test_pc&) {
+                 EXPECT_EQ(tails, (std::vector<std::string>{"", " b"}));
+                 tails.clear();
+             }},
+            {"a switch without a blank", {"t/x"}, {}, {"Bad command"}, [&](const test_pc&) {
+                 EXPECT_EQ(tails, (std::vector<std::string>{"/x"}));
+                 tails.clear();
+             }},
+        },
+        setup);
+}
+
+TEST(command_shell, exit_ends_the_pc) {
+    test_pc t;
+    EXPECT_EQ(t.run("wait-prompt\ntype \"exit\\r\"\nwait 10s\nquit 3\n"), 0) << t.failure();
+}
+
+// --run lines come after AUTOEXEC.BAT: its PATH already finds the program.
+TEST(command_shell, run_lines_follow_autoexec) {
+    test_pc t([](pc_config& c) { c.run_lines = {"cd \\", "echo from the command line", "t"}; });
+    int runs = 0;
+    t.add_program("T", [&](int, char**) {
+        ++runs;
+        return 0;
+    });
+    ASSERT_EQ(t.run("wait-prompt\n"), 0) << t.failure();
+    EXPECT_EQ(runs, 1);
+    std::string screen = t.pc().screen_text();
+    EXPECT_NE(screen.find("\nfrom the command line\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Bad command"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace pc

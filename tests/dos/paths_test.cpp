@@ -1,0 +1,101 @@
+// Whatever name a program gives, DOS stays inside drive C:'s directory.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/crt/stdio.h"
+#include "tests/support/dos_calls.h"
+#include "tests/support/test_pc.h"
+
+namespace pc {
+namespace {
+
+using testing::at_prompt;
+using testing::test_pc;
+namespace call = testing::dos_call;
+
+TEST(dos_paths, no_name_leads_outside_the_drive) {
+    test_pc t;
+    // Beside the drive's directory: what an escape would reach.
+    testing::make_dirs(t.root(), {"OUTSIDE", "C/GRIDWARD"});
+    t.write_file("../SECRET.TXT", "secret");
+    ::symlink((t.root() + "/OUTSIDE").c_str(), t.host("GRIDWARD/OUT").c_str());
+    ::symlink((t.root() + "/OUTSIDE/NEW.TXT").c_str(), t.host("GRIDWARD/DANGLE.TXT").c_str());
+    struct row {
+        const char* name;
+        const char* mode;
+        int error;  // what INT 21h says to the same name
+    };
+    const row rows[] = {
+        {"..\\..\\..\\etc\\passwd", "r", dos::err_path_not_found},
+        {"\\..\\SECRET.TXT", "r", dos::err_path_not_found},
+        {"C:..\\..\\SECRET.TXT", "r", dos::err_path_not_found},
+        {"..\\..\\ESCAPE.TXT", "w", dos::err_path_not_found},
+        {"\\..\\ESCAPE.TXT", "w", dos::err_path_not_found},
+        {"../../ESCAPE.TXT", "w", dos::err_path_not_found},
+        {"/etc/passwd", "r", dos::err_path_not_found},
+        {"OUT\\NEW.TXT", "w", dos::err_access_denied},
+        {"DANGLE.TXT", "w", dos::err_access_denied},
+    };
+    std::vector<bool> opened;
+    std::vector<int> errors;
+    int mkdir_out = 0, mkdir_up = 0;
+    t.add_program("T", [&](int, char**) {
+        for (const row& r : rows) {
+            crt::FILE* f = crt::fopen(r.name, r.mode);
+            opened.push_back(f != nullptr);
+            if (f) crt::fclose(f);
+            uint16_t h = 0;
+            errors.push_back(*r.mode == 'w' ? call::create(r.name, h) : call::open(r.name, 0, h));
+        }
+        mkdir_out = call::error_of(call::with_name(0x39, 0, "OUT\\DIR"));
+        mkdir_up = call::error_of(call::with_name(0x39, 0, "..\\..\\DIR"));
+        return 0;
+    });
+    ASSERT_EQ(t.run(at_prompt({"t"})), 0) << t.failure();
+    ASSERT_EQ(errors.size(), std::size(rows));
+    for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_FALSE(opened[i]) << rows[i].name;
+        EXPECT_EQ(errors[i], rows[i].error) << rows[i].name;
+    }
+    EXPECT_EQ(mkdir_out, dos::err_access_denied);
+    EXPECT_EQ(mkdir_up, dos::err_path_not_found);
+    for (const char* outside : {"ESCAPE.TXT", "OUTSIDE/NEW.TXT", "OUTSIDE/DIR", "DIR", "../ESCAPE.TXT"})
+        EXPECT_NE(::access((t.root() + "/" + outside).c_str(), F_OK), 0) << outside;
+}
+
+TEST(dos_paths, true_name_is_one_spelling_for_many) {
+    test_pc t;
+    std::vector<std::string> names;
+    int other_drive = 0;
+    t.add_program("T", [&](int, char**) {
+        auto true_name = [](const std::string& name, int& error) {
+            far_ptr in = call::area(call::name_at), out = call::area(call::data_at);
+            crt::movedata_to(in, name.c_str(), uint16_t(name.size() + 1));
+            regs r;
+            r.ah = 0x60;
+            r.ds = in.seg;
+            r.si = in.off;
+            r.es = out.seg;
+            r.di = out.off;
+            error = call::error_of(call::call(r));
+            char buf[129] = {};
+            crt::movedata_from(buf, out, 128);
+            return std::string(buf);
+        };
+        int error = 0;
+        for (const char* n : {"a.txt", "..\\GRIDWARD\\.\\A.TXT", "c:/gridward/a.txt", "\\GRIDWARD\\longername.txt"})
+            names.push_back(true_name(n, error));
+        true_name("A:X", other_drive);
+        return 0;
+    });
+    ASSERT_EQ(t.run(at_prompt({"t"})), 0) << t.failure();
+    EXPECT_EQ(names, (std::vector<std::string>{"C:\\GRIDWARD\\A.TXT", "C:\\GRIDWARD\\A.TXT", "C:\\GRIDWARD\\A.TXT",
+                                               "C:\\GRIDWARD\\LONGERNA.TXT"}));
+    EXPECT_EQ(other_drive, dos::err_invalid_drive);
+}
+
+}  // namespace
+}  // namespace pc
