@@ -85,6 +85,26 @@ uint16_t psp() {
     return r ? r->psp : kernel().current_psp();
 }
 
+far_ptr static_data(uint16_t bytes) {
+    pc::dos::run* r = kernel().running();
+    if (!r) machine().stop(97, "static data was asked for outside any program");
+    uint32_t start = uint32_t(pc::dos::static_data_offset) + r->static_data_used;
+    uint32_t limit = uint32_t(r->image_paragraphs) * 16 - pc::dos::stack_size;
+    if (start + bytes > limit) machine().stop(97, "a program's static data does not fit its image");
+    r->static_data_used = uint16_t(r->static_data_used + bytes);
+    far_ptr p{r->psp, uint16_t(start)};
+    machine().mem.fill(p.linear(), 0, bytes);
+    return p;
+}
+
+uint16_t stack_segment() { return psp(); }
+
+uint16_t stack_pointer() {
+    pc::dos::run* r = kernel().running();
+    if (!r) return 0;
+    return uint16_t(pc::dos::static_data_offset + r->static_data_used + pc::dos::stack_size);
+}
+
 void exit(int status) {
     regs r;
     r.ah = 0x4C;

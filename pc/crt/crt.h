@@ -68,6 +68,14 @@ int setblock(uint16_t segment, uint16_t paragraphs);
 
 // ---- the program ----
 uint16_t psp();
+// Static data of the program that other programs or handlers reach by far
+// address: `bytes` zeroed bytes in the program's own memory, which a resident
+// program keeps. The PC stops with a diagnostic when the image has no room.
+far_ptr static_data(uint16_t bytes);
+// The stack as the program's SS and SP show it: the stack lies right above the
+// static data, SP at its top.
+uint16_t stack_segment();
+uint16_t stack_pointer();
 [[noreturn]] void exit(int status);
 // Terminate and stay resident with `paragraphs` of memory kept from the PSP.
 [[noreturn]] void keep(uint8_t status, uint16_t paragraphs);

@@ -34,7 +34,11 @@ constexpr uint16_t arena_first = 0x0100;
 constexpr uint16_t psp_paragraphs = 0x10;
 constexpr uint16_t stub_area_offset = 0x100, stub_area_size = 0x200;
 constexpr uint16_t transfer_offset = 0x300, transfer_size = 0x800;
-constexpr uint16_t min_image_paragraphs = (transfer_offset + transfer_size) / 16;
+// Then the program's static data that others address by far pointer (a
+// resident's status record, its macro area), and above it the stack.
+constexpr uint16_t static_data_offset = transfer_offset + transfer_size;
+constexpr uint16_t stack_size = 0x800;
+constexpr uint16_t min_image_paragraphs = (static_data_offset + stack_size) / 16;
 
 // What a runtime library keeps per run (the C runtime subclasses it).
 class run_extension {
@@ -51,6 +55,8 @@ struct run {
     std::unique_ptr<program> prog;
     code_area code;
     bool resident = false;
+    uint16_t image_paragraphs = 0;
+    uint16_t static_data_used = 0;  // bytes taken from static_data_offset on
     std::unique_ptr<run_extension> extension;
 };
 

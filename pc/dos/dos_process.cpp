@@ -144,6 +144,7 @@ int kernel::start(const std::string& dos_path, const std::string& tail, bool she
     r.parent = parent;
     r.path = full_path;
     r.code = code_area{far_ptr{seg, stub_area_offset}, stub_area_size, 0, seg};
+    r.image_paragraphs = paras;
     r.prog = info->make();
     runs_.push_back(std::move(owned));
 
