@@ -26,4 +26,21 @@ void file_printer::write(uint8_t byte) {
     if (open() && ::write(fd_, &byte, 1) != 1) failed_ = true;
 }
 
+switchable_printer::switchable_printer(std::string path, printer_power initial) : power_(initial) {
+    if (!path.empty()) file_ = std::make_unique<file_printer>(std::move(path));
+}
+
+uint8_t switchable_printer::status() {
+    switch (power_) {
+    case printer_power::off: return lpt_io_error;
+    case printer_power::paper_out: return uint8_t(lpt_out_of_paper | lpt_io_error | lpt_selected);
+    case printer_power::on: break;
+    }
+    return file_ ? file_->status() : uint8_t(lpt_not_busy | lpt_selected);
+}
+
+void switchable_printer::write(uint8_t byte) {
+    if (power_ == printer_power::on && file_) file_->write(byte);
+}
+
 }  // namespace pc

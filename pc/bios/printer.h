@@ -1,6 +1,7 @@
 #pragma once
 // What sits on a parallel port. The BIOS reads its status lines and hands it bytes.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace pc {
@@ -39,21 +40,23 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace pc
+enum class printer_power { on, off, paper_out };
 
-namespace pc {
-
-// A printer that never takes a byte: switched off, or out of paper.
-class unready_printer : public printer_device {
+// A printer a scenario can switch: on, it prints into its file (or, without one,
+// into nothing); switched off it is neither selected nor not busy; out of paper it
+// says so. Bytes are offered only while on.
+class switchable_printer : public printer_device {
 public:
-    explicit unready_printer(bool paper_out) : paper_out_(paper_out) {}
-    uint8_t status() override {
-        return paper_out_ ? uint8_t(lpt_out_of_paper | lpt_io_error | lpt_selected) : uint8_t(lpt_io_error);
-    }
-    void write(uint8_t) override {}
+    // `path` empty: no file behind it.
+    switchable_printer(std::string path, printer_power initial);
+    void set_power(printer_power p) { power_ = p; }
+    printer_power power() const { return power_; }
+    uint8_t status() override;
+    void write(uint8_t byte) override;
 
 private:
-    bool paper_out_;
+    std::unique_ptr<file_printer> file_;
+    printer_power power_;
 };
 
 }  // namespace pc

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "pc/bios/bda.h"
+#include "pc/bios/video_font.h"
 
 namespace pc {
 
-// A mode some adapters support. A graphics mode adds a row here and its own
-// drawing paths; the text services below check `text`.
+// A mode some adapters support. Graphics modes draw through the planes; the text
+// services below check `text`.
 struct bios_video::mode_info {
     uint8_t number;
     uint8_t adapters;  // bit per adapter_kind
@@ -26,8 +27,8 @@ constexpr uint8_t bit(adapter_kind k) { return uint8_t(1u << int(k)); }
 
 constexpr uint8_t blank_char = 0x20, blank_attr = 0x07;
 constexpr uint8_t ega_char_height = 14;
-// Where an EGA BIOS keeps its font tables; nothing is stored there yet.
-constexpr far_ptr ega_font{0xF000, 0xFA6E};
+// Colour of the teletype's characters when DOS writes in graphics mode.
+constexpr uint8_t console_colour = 0x07;
 
 uint32_t bda_at(uint16_t off) { return bda::base + off; }
 
@@ -37,6 +38,7 @@ const bios_video::mode_info* bios_video::find_mode(adapter_kind kind, uint8_t nu
     static constexpr mode_info modes[] = {
         {0x03, bit(adapter_kind::ega) | bit(adapter_kind::cga), true, 0xB800, 80, 25, 4096, 8, 0x3D4, 0x0607},
         {0x07, bit(adapter_kind::mda), true, 0xB000, 80, 25, 4096, 1, 0x3B4, 0x0B0C},
+        {0x10, bit(adapter_kind::ega), false, 0xA000, 80, 25, 0x8000, 1, 0x3D4, 0x0607},
     };
     for (const mode_info& mi : modes)
         if (mi.number == number && (mi.adapters & bit(kind))) return &mi;
@@ -48,11 +50,19 @@ bios_video::bios_video(machine& m, adapter_kind kind)
 
 uint8_t bios_video::mode() const { return mode_->number; }
 
+bool bios_video::graphics() const { return !mode_->text; }
+
 void bios_video::reset() {
     // Equipment bits 4-5: the initial video mode, 10b colour 80x25, 11b monochrome.
     uint16_t eq = m_.mem.read16(bda_at(bda::equipment)) & ~0x0030;
     eq |= kind_ == adapter_kind::mda ? 0x0030 : 0x0020;
     m_.mem.write16(bda_at(bda::equipment), eq);
+    if (kind_ == adapter_kind::ega) {
+        // The character generator in the adapter's ROM; INT 43h points at it as
+        // the graphics modes' font.
+        m_.mem.write_block(rom_font.linear(), cp437_font_8x14, sizeof cp437_font_8x14);
+        m_.set_vector(0x43, rom_font);
+    }
     set_mode(kind_ == adapter_kind::mda ? 0x07 : 0x03);
 }
 
@@ -80,6 +90,13 @@ bool bios_video::set_mode(uint8_t al) {
             mem.write8(base + i + 1, blank_attr);
         }
     }
+    if (!(al & 0x80) && !mi->text) {
+        planes_.clear();
+        shadow_.clear();
+    }
+    // A mode set loads the standard colours, as the EGA BIOS does.
+    palette_.reset();
+    ++mode_sets_;
     return true;
 }
 
@@ -149,8 +166,12 @@ void bios_video::put(uint8_t page, uint8_t c, int attr) {
         ++row;
         break;
     default:
-        m_.mem.write8(cell(page, row, col), c);
-        if (attr >= 0) m_.mem.write8(cell(page, row, col) + 1, uint8_t(attr));
+        if (!mode_->text) {
+            draw_char(row, col, c, uint8_t(attr));
+        } else {
+            m_.mem.write8(cell(page, row, col), c);
+            if (attr >= 0) m_.mem.write8(cell(page, row, col) + 1, uint8_t(attr));
+        }
         if (++col == mode_->columns) {
             col = 0;
             ++row;
@@ -159,16 +180,18 @@ void bios_video::put(uint8_t page, uint8_t c, int attr) {
     }
     if (row == mode_->rows) {
         row = mode_->rows - 1;
-        // The new line takes the attribute of the cell the cursor lands on.
-        uint8_t fill = m_.mem.read8(cell(page, row, col) + 1);
-        scroll(page, 0, 0, mode_->rows - 1, mode_->columns - 1, 1, fill, true);
+        if (!mode_->text) {
+            scroll_graphics(0, 0, mode_->rows - 1, mode_->columns - 1, 1, 0, true);
+        } else {
+            // The new line takes the attribute of the cell the cursor lands on.
+            uint8_t fill = m_.mem.read8(cell(page, row, col) + 1);
+            scroll(page, 0, 0, mode_->rows - 1, mode_->columns - 1, 1, fill, true);
+        }
     }
     set_cursor(page, row, col);
 }
 
-void bios_video::teletype(uint8_t c) {
-    if (mode_->text) put(active_page(), c, -1);
-}
+void bios_video::teletype(uint8_t c) { put(active_page(), c, mode_->text ? -1 : console_colour); }
 
 void bios_video::write_string(regs& r) {
     if (!valid_page(r.bh)) return;
@@ -190,42 +213,43 @@ void bios_video::write_string(regs& r) {
     if (!(r.al & 0x01)) set_cursor(r.bh, saved >> 8, saved & 0xFF);
 }
 
+void bios_video::font_info(regs& r) {
+    // Font information exists only where an EGA BIOS answers. BH picks the table:
+    // 0 and 1 the fonts INT 1Fh and 43h point at, any other the ROM's 8x14.
+    if (kind_ != adapter_kind::ega || r.al != 0x30) return;
+    far_ptr table = r.bh == 0 ? m_.get_vector(0x1F) : r.bh == 1 ? m_.get_vector(0x43) : rom_font;
+    r.cx = ega_char_height;
+    r.dl = uint8_t(mode_->rows - 1);
+    r.es = table.seg;
+    r.bp = table.off;
+}
+
+void bios_video::write_chars(regs& r) {
+    if (!valid_page(r.bh)) return;
+    uint16_t pos = cursor(r.bh);
+    int first = (pos >> 8) * mode_->columns + (pos & 0xFF);
+    int n = std::min<int>(r.cx, mode_->rows * mode_->columns - first);  // not past the page
+    for (int i = 0; i < n; ++i) {
+        int row = (first + i) / mode_->columns, col = (first + i) % mode_->columns;
+        if (!mode_->text) {
+            // Graphics modes have no attributes: both functions draw in colour BL.
+            draw_char(row, col, r.al, r.bl);
+            continue;
+        }
+        uint32_t a = cell(r.bh, row, col);
+        m_.mem.write8(a, r.al);
+        if (r.ah == 0x09) m_.mem.write8(a + 1, r.bl);
+    }
+}
+
 void bios_video::int10(regs& r) {
     memory& mem = m_.mem;
     switch (r.ah) {
     case 0x00:
         set_mode(r.al);
-        return;
-    case 0x0F:
-        r.al = mode_->number;
-        r.ah = uint8_t(mode_->columns);
-        r.bh = active_page();
-        return;
-    case 0x11:
-        // Font information exists only where an EGA BIOS answers.
-        if (kind_ == adapter_kind::ega && r.al == 0x30) {
-            r.cx = ega_char_height;
-            r.dl = uint8_t(mode_->rows - 1);
-            r.es = ega_font.seg;
-            r.bp = ega_font.off;
-        }
-        return;
-    case 0x12:
-        // A BL still 10h after the call tells a program there is no EGA.
-        if (kind_ == adapter_kind::ega && r.bl == 0x10) {
-            r.bh = 0;     // colour
-            r.bl = 3;     // 256K
-            r.ch = 0;
-            r.cl = 0x09;  // switch settings
-        }
-        return;
-    default:
         break;
-    }
-    if (!mode_->text) return;
-    switch (r.ah) {
     case 0x01:
-        mem.write16(bda_at(bda::cursor_shape), r.cx);
+        if (mode_->text) mem.write16(bda_at(bda::cursor_shape), r.cx);
         break;
     case 0x02:
         if (valid_page(r.bh)) set_cursor(r.bh, r.dh, r.dl);
@@ -244,29 +268,61 @@ void bios_video::int10(regs& r) {
         break;
     case 0x06:
     case 0x07:
-        scroll(active_page(), r.ch, r.cl, r.dh, r.dl, r.al, r.bh, r.ah == 0x06);
+        if (mode_->text)
+            scroll(active_page(), r.ch, r.cl, r.dh, r.dl, r.al, r.bh, r.ah == 0x06);
+        else
+            scroll_graphics(r.ch, r.cl, r.dh, r.dl, r.al, r.bh, r.ah == 0x06);
         break;
     case 0x08:
         if (valid_page(r.bh)) {
             uint16_t pos = cursor(r.bh);
-            r.ax = mem.read16(cell(r.bh, pos >> 8, pos & 0xFF));
+            if (mode_->text) {
+                r.ax = mem.read16(cell(r.bh, pos >> 8, pos & 0xFF));
+            } else {
+                // The EGA BIOS recognises the glyph in the cell; the shadow knows it.
+                text_screen s = shadow_screen();
+                r.al = s.chars[pos >> 8][pos & 0xFF];
+                r.ah = 0;
+            }
         }
         break;
     case 0x09:
     case 0x0A:
-        if (valid_page(r.bh)) {
-            uint16_t pos = cursor(r.bh);
-            int first = (pos >> 8) * mode_->columns + (pos & 0xFF);
-            int n = std::min<int>(r.cx, mode_->rows * mode_->columns - first);  // not past the page
-            uint32_t a = cell(r.bh, 0, first);
-            for (int i = 0; i < n; ++i, a += 2) {
-                mem.write8(a, r.al);
-                if (r.ah == 0x09) mem.write8(a + 1, r.bl);
-            }
+        write_chars(r);
+        break;
+    case 0x0C:
+        if (!mode_->text) {
+            if (r.al & 0x80)
+                planes_.xor_pixel(r.cx, r.dx, r.al & 0x0F);
+            else
+                planes_.set_pixel(r.cx, r.dx, r.al & 0x0F);
         }
         break;
+    case 0x0D:
+        if (!mode_->text) r.al = planes_.pixel(r.cx, r.dx);
+        break;
     case 0x0E:
-        put(active_page(), r.al, -1);
+        put(active_page(), r.al, mode_->text ? -1 : r.bl);
+        break;
+    case 0x0F:
+        r.al = mode_->number;
+        r.ah = uint8_t(mode_->columns);
+        r.bh = active_page();
+        break;
+    case 0x10:
+        palette_service(r);
+        break;
+    case 0x11:
+        font_info(r);
+        break;
+    case 0x12:
+        // A BL still 10h after the call tells a program there is no EGA.
+        if (kind_ == adapter_kind::ega && r.bl == 0x10) {
+            r.bh = 0;     // colour
+            r.bl = 3;     // 256K
+            r.ch = 0;
+            r.cl = 0x09;  // switch settings
+        }
         break;
     case 0x13:
         write_string(r);
@@ -274,6 +330,13 @@ void bios_video::int10(regs& r) {
     default:
         break;
     }
+}
+
+text_screen bios_video::shadow_screen() const {
+    text_screen s;
+    s.cursor_visible = false;
+    if (!mode_->text) shadow_.read(planes_, s);
+    return s;
 }
 
 text_screen bios_video::read_screen() const {

@@ -66,7 +66,7 @@ TEST(video_mode, each_adapter_accepts_only_its_own_modes) {
         bool accepted;
     };
     const row rows[] = {
-        {adapter_kind::ega, 0x03, true},  {adapter_kind::ega, 0x07, false}, {adapter_kind::ega, 0x10, false},
+        {adapter_kind::ega, 0x03, true},  {adapter_kind::ega, 0x07, false}, {adapter_kind::ega, 0x10, true},
         {adapter_kind::cga, 0x03, true},  {adapter_kind::cga, 0x07, false}, {adapter_kind::cga, 0x10, false},
         {adapter_kind::mda, 0x03, false}, {adapter_kind::mda, 0x07, true},  {adapter_kind::mda, 0x10, false},
     };
@@ -74,15 +74,23 @@ TEST(video_mode, each_adapter_accepts_only_its_own_modes) {
         SCOPED_TRACE(std::string(name(r.kind)) + " mode " + std::to_string(r.mode));
         screen s{r.kind};
         uint8_t before = s.v.mode();
+        bool graphics = r.mode == 0x10;
         s.poke(3, 4, 'X', 0x1E);
+        s.v.planes().set_pixel(5, 5, 9);
         s.locate(5, 6);
         s.call(0x00, r.mode);
         if (r.accepted) {
             EXPECT_EQ(s.v.mode(), r.mode);
+            EXPECT_EQ(s.v.graphics(), graphics);
             EXPECT_EQ(bda8(s.m, bda::video_mode), r.mode);
-            EXPECT_EQ(s.ch(3, 4), 0x20);
-            EXPECT_EQ(s.attr(3, 4), 0x07);
-            EXPECT_EQ(s.cursor(), std::make_pair(0, 0));
+            // The new mode's screen is clear: the text page, or the planes.
+            if (graphics) {
+                EXPECT_EQ(s.v.planes().pixel(5, 5), 0);
+            } else {
+                EXPECT_EQ(s.ch(3, 4), 0x20);
+                EXPECT_EQ(s.attr(3, 4), 0x07);
+            }
+            EXPECT_EQ(s.call(0x03).dx, 0);
         } else {
             EXPECT_EQ(s.v.mode(), before);
             EXPECT_EQ(bda8(s.m, bda::video_mode), before);
@@ -452,10 +460,8 @@ TEST(video_info, only_an_ega_answers_font_and_ega_information) {
         font = s.call(0x11, 0x30, font);
         EXPECT_EQ(font.cx, ega ? 14 : 0xBBBB);
         EXPECT_EQ(font.dl, ega ? 24 : 0xAA);
-        EXPECT_EQ(font.es, ega ? 0xF000 : 0x1234);
-        if (!ega) {
-            EXPECT_EQ(font.bp, 0x5678);
-        }
+        EXPECT_EQ(font.es, ega ? bios_video::rom_font.seg : 0x1234);
+        EXPECT_EQ(font.bp, ega ? bios_video::rom_font.off : 0x5678);
 
         regs info;
         info.bh = 0xEE;

@@ -20,6 +20,8 @@ bios_config bios_config_of(const pc_config& c) {
     b.memory_kb = c.memory_kb;
     b.boot_clock = c.boot_clock;
     b.disk_latency = c.disk_latency;
+    for (size_t i = 0; i < 4; ++i)
+        if (c.com[i] != "none") b.com_bases[i] = devices::com_bases[i];
     return b;
 }
 
@@ -52,12 +54,15 @@ bool read_host_file(const std::string& path, std::string& out) {
 }  // namespace
 
 computer::computer(const pc_config& c)
-    : cfg(c), m(c.cpu, c.time), b(m, bios_config_of(c)), k(m, b, programs, dos_config_of(c)) {
+    : cfg(c), m(c.cpu, c.time), b(m, bios_config_of(c)), mouse(m), k(m, b, programs, dos_config_of(c)),
+      com(m, c.com, c.boot_clock) {
     for (int i = 0; i < 3; ++i) {
         const std::string& spec = cfg.lpt[i];
-        if (spec.rfind("file:", 0) == 0) b.attach_printer(i, std::make_unique<file_printer>(spec.substr(5)));
-        else if (spec == "off") b.attach_printer(i, std::make_unique<unready_printer>(false));
-        else if (spec == "paper-out") b.attach_printer(i, std::make_unique<unready_printer>(true));
+        if (spec.rfind("file:", 0) == 0)
+            b.attach_printer(i, std::make_unique<switchable_printer>(spec.substr(5), printer_power::on));
+        else if (spec == "off") b.attach_printer(i, std::make_unique<switchable_printer>("", printer_power::off));
+        else if (spec == "paper-out")
+            b.attach_printer(i, std::make_unique<switchable_printer>("", printer_power::paper_out));
     }
     hooks.on_prompt = [this] { ++prompts_; };
     hooks.after_autoexec = cfg.run_lines;
@@ -121,6 +126,7 @@ int computer::boot() {
     }
     crt::bind(&m, &k);
     b.install();
+    if (cfg.mouse) mouse.install();
     k.install();
     try {
         int error = 0;

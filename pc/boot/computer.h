@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "pc/bios/bios.h"
+#include "pc/bios/mouse.h"
 #include "pc/command/command.h"
+#include "pc/devices/com_ports.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
 
@@ -46,7 +48,8 @@ public:
     int boot();
     const std::string& diagnostic() const { return diagnostic_; }
 
-    text_screen screen() const { return b.video.read_screen(); }
+    // In graphics mode the text comes from the character shadow.
+    text_screen screen() const { return b.video.graphics() ? b.video.shadow_screen() : b.video.read_screen(); }
     // The screen as UTF-8 text, one line a row, trailing blanks dropped.
     std::string screen_text() const;
     // How many times the command interpreter has started waiting for a line.
@@ -55,8 +58,11 @@ public:
     pc_config cfg;
     machine m;
     bios b;
+    // Installed at boot when the configuration asks for a mouse.
+    mouse_driver mouse;
     dos::kernel k;
     command::shell_hooks hooks;
+    devices::com_ports com;
 
 private:
     uint64_t prompts_ = 0;

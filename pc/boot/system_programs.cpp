@@ -1,6 +1,7 @@
 #include "pc/boot/system_programs.h"
 
 #include "macro/gwmacro.h"
+#include "resident/monitor.h"
 #include "pc/crt/stdio.h"
 
 namespace pc {
@@ -21,9 +22,10 @@ private:
 }  // namespace
 
 void register_system_programs(dos::program_registry& programs) {
-    for (const char* name : {"GRIDWARD", "GWLOG"}) {
+    for (const char* name : {"GRIDWARD"}) {
         programs.add({name, std::string(name) + ".EXE", 0x1000, [name] { return std::make_unique<named_only>(name); }});
     }
+    programs.add({"GWLOG", "GWLOG.EXE", 0x0400, gwlog::make_program});
     programs.add({"GWMACRO", "GWMACRO.EXE", 0x0400, gwmacro::make_program});
 }
 

@@ -30,6 +30,7 @@ void enable() { machine().enable(); }
 void relax() { machine().relax(); }
 void cpu_delay(uint32_t iterations) { machine().cpu_delay(iterations); }
 uint16_t load_flags(uint16_t value) { return machine().load_flags(value); }
+uint16_t read_flags() { return machine().read_flags(); }
 
 uint8_t inportb(uint16_t port) { return machine().in(port); }
 void outportb(uint16_t port, uint8_t value) { machine().out(port, value); }

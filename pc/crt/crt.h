@@ -36,8 +36,10 @@ void enable();
 void relax();
 // A calibrated delay loop of `iterations` rounds.
 void cpu_delay(uint32_t iterations);
-// PUSHF/POPF: what the flags register reads after `value` was loaded.
+// PUSHF/POPF: what the flags register reads after `value` was loaded, and what
+// it holds now.
 uint16_t load_flags(uint16_t value);
+uint16_t read_flags();
 
 uint8_t inportb(uint16_t port);
 void outportb(uint16_t port, uint8_t value);

@@ -116,7 +116,7 @@ void kernel::line_input(far_ptr buffer) {
             m.mem.write8(buffer + uint16_t(2 + line.size()), '\r');
             return;
         }
-        if (w == 0x011B) {
+        if (ch == 0x1B) {
             // Esc: the line is given up; a backslash, and a fresh line below.
             console_write('\\');
             console_write('\r');

@@ -6,11 +6,14 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "pc/boot/computer.h"
 #include "pc/boot/options.h"
 #include "pc/boot/system_programs.h"
+#include "pc/devices/pty_line.h"
 #include "pc/front/terminal.h"
+#include "pc/front/window.h"
 #include "pc/script/control.h"
 #include "pc/script/runner.h"
 
@@ -30,8 +33,29 @@ struct keyboard_sink : pc::input_sink {
     pc::computer& pc;
     explicit keyboard_sink(pc::computer& p) : pc(p) {}
     void key(uint16_t key_word) override { pc.b.kbd.press(key_word); }
-    void mouse(int, int, int) override {}  // no mouse driver on this PC yet
+    void mouse(int x, int y, int buttons) override { pc.mouse.report(x, y, buttons); }
 };
+
+// A terminal cannot draw the EGA's graphics: it says so instead of showing noise.
+const pc::text_screen& graphics_notice() {
+    static const pc::text_screen notice = [] {
+        pc::text_screen s;
+        for (int r = 0; r < pc::text_screen::rows; ++r)
+            for (int c = 0; c < pc::text_screen::columns; ++c) {
+                s.chars[r][c] = ' ';
+                s.attrs[r][c] = 0x07;
+            }
+        const std::string lines[] = {"The PC is in EGA graphics mode (640 x 350), which a terminal cannot show.",
+                                     "It goes on running; start gwpc with --frontend window to see it."};
+        for (int i = 0; i < 2; ++i) {
+            int col = (pc::text_screen::columns - int(lines[i].size())) / 2;
+            for (size_t k = 0; k < lines[i].size(); ++k) s.chars[11 + i][col + int(k)] = uint8_t(lines[i][k]);
+        }
+        s.cursor_visible = false;
+        return s;
+    }();
+    return notice;
+}
 
 }  // namespace
 
@@ -50,16 +74,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gwpc: cannot use %s as drive C:\n", o.pc.drive_dir.c_str());
         return 2;
     }
-    for (int i = 0; i < 4; ++i)
-        if (o.pc.com[i] != "none" && !(i == 0 && o.pc.com[i] == "ups:type0"))
-            std::fprintf(stderr, "gwpc: COM%d %s: this PC has no serial ports yet; the port is left out\n", i + 1,
-                         o.pc.com[i].c_str());
+    std::unique_ptr<pc::window_frontend> window;
     if (o.frontend == pc::frontend_kind::window) {
-        std::fprintf(stderr, "gwpc: the window frontend is not built yet; using the terminal\n");
-        o.frontend = pc::frontend_kind::terminal;
+        window = std::make_unique<pc::window_frontend>();
+        if (!window->start(error)) {
+            std::fprintf(stderr, "gwpc: %s; using the terminal\n", error.c_str());
+            window.reset();
+            o.frontend = pc::frontend_kind::terminal;
+        }
     }
 
     pc::computer pc(o.pc);
+    if (!pc.com.errors().empty()) {
+        std::string lines = pc.com.errors();
+        for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1)
+            std::fprintf(stderr, "gwpc: %s\n", lines.substr(at, end - at).c_str());
+        return 2;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (pc::devices::pty_line* p = pc.com.pty(i))
+            std::fprintf(stderr, "gwpc: COM%d is the pseudo-terminal %s\n", i + 1, p->path().c_str());
     pc::register_system_programs(pc.programs);
     if (!pc.prepare_drive(error)) {
         std::fprintf(stderr, "gwpc: %s\n", error.c_str());
@@ -104,12 +138,26 @@ int main(int argc, char** argv) {
             return 2;
         }
         pc.m.add_host_source({0, [&] { term->read_input(sink); }});
-        pc.m.present = [&] { term->present(pc.screen()); };
+        pc.m.present = [&] { term->present(pc.b.video.graphics() ? graphics_notice() : pc.screen()); };
         pc.b.on_bell = [&] { term->bell(); };
+    }
+    if (window) {
+        // Closing the window powers the PC off.
+        pc.m.add_host_source({-1, [&] {
+                                  if (!window->poll(sink)) pc.m.stop(0);
+                              }});
+        pc.m.present = [&] { window->present(pc.b.video, &pc.mouse); };
+        pc.b.on_bell = [&] { window->bell(); };
+        auto traced = pc.m.timer.on_speaker;
+        pc.m.timer.on_speaker = [&window, traced](uint32_t hz) {
+            if (traced) traced(hz);
+            window->tone(hz);
+        };
     }
 
     int status = pc.boot();
     if (term) term->stop();
+    if (window) window->stop();
     if (!pc.diagnostic().empty()) std::fprintf(stderr, "gwpc: %s\n", pc.diagnostic().c_str());
     return status;
 }

@@ -1,9 +1,12 @@
 #include "pc/script/runner.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "pc/bios/keys.h"
+#include "pc/front/png.h"
+#include "pc/sim/far_end_commands.h"
 
 namespace pc::script {
 
@@ -13,6 +16,9 @@ constexpr nanoseconds key_gap = 2 * ns_per_ms;
 constexpr nanoseconds buffer_full_retry = 5 * ns_per_ms;
 constexpr nanoseconds screen_poll = 10 * ns_per_ms;
 constexpr nanoseconds default_limit = 60 * ns_per_s;
+// How long a scripted click holds the button down: long enough for a program that
+// polls the button state to see it held.
+constexpr nanoseconds click_hold = 60 * ns_per_ms;
 }  // namespace
 
 runner::runner(computer& pc, std::string name) : pc_(pc), name_(std::move(name)) {}
@@ -98,6 +104,33 @@ void runner::poll_until(const command& c, nanoseconds deadline, bool (runner::*d
     pc_.m.events.schedule(pc_.m.now() + screen_poll, [this, c, deadline, done, what] { poll_until(c, deadline, done, what); }, true);
 }
 
+bool runner::move_mouse(const command& c) {
+    if (!pc_.mouse.installed()) fail(c, "this PC has no mouse (start gwpc with --mouse)");
+    if (c.args.size() < 2 || c.args.size() > 3) fail(c, "needs X Y and optionally left, right or middle");
+    auto coordinate = [&](const std::string& a, int limit) {
+        char* end = nullptr;
+        long v = std::strtol(a.c_str(), &end, 10);
+        if (a.empty() || *end || v < 0 || v >= limit)
+            fail(c, "\"" + a + "\" is not a pixel of the 640x350 screen");
+        return int(v);
+    };
+    int x = coordinate(c.args[0], 640), y = coordinate(c.args[1], 350);
+    int button = 0;
+    if (c.args.size() == 3) {
+        const std::string& b = c.args[2];
+        button = b == "left" ? 1 : b == "right" ? 2 : b == "middle" ? 4 : 0;
+        if (!button) fail(c, "unknown button \"" + b + "\"");
+    }
+    pc_.mouse.report(x, y, button);
+    if (!button) return true;
+    busy_ = true;
+    pc_.m.events.schedule(pc_.m.now() + click_hold, [this, x, y] {
+        pc_.mouse.report(x, y, 0);
+        step();
+    }, true);
+    return false;
+}
+
 bool runner::run(const command& c) {
     auto text_arg = [&](size_t i) {
         if (c.args.size() <= i) fail(c, "needs a text");
@@ -172,9 +205,18 @@ bool runner::run(const command& c) {
         if (!c.args.empty()) status = std::atoi(c.args[0].c_str());
         pc_.m.stop(status);
     }
-    if (v == "mouse") fail(c, "this PC has no mouse driver yet");
-    if (v == "snapshot") fail(c, "PNG snapshots need the graphics adapter, which this PC does not have yet");
-    if (v == "ups" || v == "modem" || v == "printer") fail(c, "no such device on this PC yet");
+    if (v == "mouse") return move_mouse(c);
+    if (v == "snapshot") {
+        if (c.args.size() != 1) fail(c, "needs a file name");
+        std::string error;
+        if (!write_png(c.args[0], pc_.b.video.scan_out(), error)) fail(c, error);
+        return true;
+    }
+    if (v == "ups" || v == "modem" || v == "printer") {
+        std::string error;
+        if (!sim::far_end_command(pc_, v, c.args, error)) fail(c, error);
+        return true;
+    }
     fail(c, "unknown command");
 }
 

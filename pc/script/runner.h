@@ -29,6 +29,8 @@ private:
     void step();
     // Runs one command; false when it has to wait (it schedules its own continuation).
     bool run(const command& c);
+    // `mouse X Y [left|right|middle]`: false while a click is held.
+    bool move_mouse(const command& c);
     [[noreturn]] void fail(const command& c, const std::string& why);
     void type_keys(const command& c, std::vector<uint16_t> keys);
     void pump_keys();

@@ -109,7 +109,7 @@ TEST(bios_equipment, memory_size_and_printer_ports_come_from_the_configuration) 
     ASSERT_EQ(t.run("wait-prompt\ntype \"eq\\r\"\nwait-prompt\n"), 0) << t.failure();
     EXPECT_EQ(mem.ax, 512);
     EXPECT_EQ(equip.ax >> 14, 1);       // one printer
-    EXPECT_EQ((equip.ax >> 9) & 7, 0);  // no serial ports on this PC yet
+    EXPECT_EQ((equip.ax >> 9) & 7, 1);  // the default UPS on COM1
     EXPECT_EQ(lpt1, 0x378);
 }
 

@@ -1,0 +1,60 @@
+#include "pc/devices/host_line.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pc::devices {
+
+namespace {
+// A few characters in flight are enough to keep the port busy at any rate.
+constexpr size_t read_ahead = 4;
+}  // namespace
+
+host_line::host_line(machine& m)
+    : m_(m), sender_(m, [this](uint8_t byte, const line_format& f) {
+          if (port_) port_->receive(byte, f);
+      }) {}
+
+host_line::~host_line() { set_fd(-1); }
+
+void host_line::set_fd(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+void host_line::transmit(uint8_t byte, const line_format&) {
+    // Nobody reading on the host side: the byte is lost, as on an open line. A
+    // socket whose peer has gone must not raise SIGPIPE.
+    if (fd_ < 0) return;
+    if (socket_) ::send(fd_, &byte, 1, MSG_NOSIGNAL);
+    else if (::write(fd_, &byte, 1) != 1) return;
+}
+
+bool host_line::pump() {
+    if (fd_ < 0) return true;
+    while (sender_.waiting() < read_ahead) {
+        uint8_t buf[read_ahead];
+        ssize_t n = ::read(fd_, buf, read_ahead - sender_.waiting());
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i) sender_.send(buf[i], format_);
+            continue;
+        }
+        if (n == 0) return false;
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+    return true;
+}
+
+void host_line::service() {
+    if (!pump()) set_fd(-1);
+}
+
+void host_line::watch(int wake_fd) {
+    m_.add_host_source({wake_fd, [this] { service(); }});
+}
+
+}  // namespace pc::devices

@@ -1,0 +1,241 @@
+#include "pc/devices/uart.h"
+
+namespace pc::devices {
+
+namespace {
+constexpr uint8_t ier_rx = 0x01, ier_thre = 0x02, ier_line = 0x04, ier_modem = 0x08;
+constexpr uint8_t lcr_break = 0x40, lcr_dlab = 0x80;
+}  // namespace
+
+uart::uart(machine& m, std::string name, uint16_t base) : m_(m), name_(std::move(name)), base_(base) {
+    m_.ports.attach(base_, 8, this);
+}
+
+uart::~uart() {
+    if (shift_event_) m_.events.cancel(shift_event_);
+    if (loop_break_event_) m_.events.cancel(loop_break_event_);
+    m_.ports.detach(base_, 8);
+}
+
+void uart::connect(line_backend* far) {
+    if (far_) far_->attach(nullptr);
+    far_ = far;
+    if (!far_) {
+        set_modem_inputs({});  // an empty socket drives no line
+        return;
+    }
+    far_->attach(this);
+    far_->format_changed(format());
+    far_->set_control(dtr_out_, rts_out_);
+}
+
+uint8_t uart::identify() const {
+    if ((ier_ & ier_line) && errors_) return 0x06;
+    if ((ier_ & ier_rx) && data_ready_) return 0x04;
+    if ((ier_ & ier_thre) && thre_pending_) return 0x02;
+    if ((ier_ & ier_modem) && (msr_ & 0x0F)) return 0x00;
+    return 0x01;
+}
+
+uint8_t uart::line_status() const {
+    uint8_t v = errors_;
+    if (data_ready_) v |= lsr_bit::data_ready;
+    if (!thr_full_) v |= lsr_bit::thr_empty;
+    if (!thr_full_ && !shifting_) v |= lsr_bit::tx_empty;
+    return v;
+}
+
+void uart::update_interrupt() {
+    // In loopback the OUT2 pin is held inactive, which cuts the line to the 8259 too.
+    bool level = (mcr_ & mcr_bit::out2) && !loopback() && identify() != 0x01;
+    if (level == irq_out_) return;
+    irq_out_ = level;
+    if (on_interrupt) on_interrupt(level);
+}
+
+uint8_t uart::port_in(uint16_t port) {
+    uint8_t v = 0xFF;
+    switch (port - base_) {
+    case uart_reg::data:
+        if (lcr_ & lcr_dlab) return dll_;
+        data_ready_ = false;
+        v = rbr_;
+        break;
+    case uart_reg::ier:
+        return (lcr_ & lcr_dlab) ? dlm_ : ier_;
+    case uart_reg::iir:
+        v = identify();
+        if (v == 0x02) thre_pending_ = false;  // reading the IIR answers a THRE interrupt
+        break;
+    case uart_reg::lcr:
+        return lcr_;
+    case uart_reg::mcr:
+        return mcr_;
+    case uart_reg::lsr:
+        v = line_status();
+        errors_ = 0;
+        break;
+    case uart_reg::msr:
+        v = msr_;
+        msr_ &= 0xF0;
+        break;
+    case uart_reg::scratch:
+        return scr_;
+    }
+    update_interrupt();
+    return v;
+}
+
+void uart::port_out(uint16_t port, uint8_t value) {
+    switch (port - base_) {
+    case uart_reg::data:
+        if (lcr_ & lcr_dlab) {
+            dll_ = value;
+            if (far_) far_->format_changed(format());
+        } else {
+            write_holding(value);
+        }
+        break;
+    case uart_reg::ier:
+        if (lcr_ & lcr_dlab) {
+            dlm_ = value;
+            if (far_) far_->format_changed(format());
+        } else {
+            ier_ = value & 0x0F;
+            // Enabling the THRE interrupt while the register is empty asks for one at once.
+            if ((ier_ & ier_thre) && !thr_full_) thre_pending_ = true;
+        }
+        break;
+    case uart_reg::lcr:
+        write_lcr(value);
+        break;
+    case uart_reg::mcr:
+        write_mcr(value);
+        break;
+    case uart_reg::scratch:
+        scr_ = value;
+        break;
+    default:  // IIR, LSR and MSR are read-only
+        break;
+    }
+    update_interrupt();
+}
+
+void uart::write_lcr(uint8_t v) {
+    uint8_t old = lcr_;
+    lcr_ = v;
+    if ((old & 0x3F) != (v & 0x3F) && far_) far_->format_changed(format());
+    if ((old ^ v) & lcr_break) {
+        bool on = v & lcr_break;
+        if (!loopback()) {
+            if (far_) far_->set_break(on);
+        } else if (on && !loop_break_event_) {
+            // The own receiver sees the break once the line has been spacing a character long.
+            loop_break_event_ = m_.events.schedule(m_.now() + format().char_time(), [this] {
+                loop_break_event_ = 0;
+                if (loopback() && (lcr_ & lcr_break)) take_break();
+            });
+        }
+    }
+}
+
+void uart::write_mcr(uint8_t v) {
+    mcr_ = v & 0x1F;
+    control_changed();
+}
+
+void uart::control_changed() {
+    // The outputs reach the cable only outside loopback; inside it they feed the inputs.
+    bool dtr = !loopback() && (mcr_ & mcr_bit::dtr), rts = !loopback() && (mcr_ & mcr_bit::rts);
+    if (dtr != dtr_out_ || rts != rts_out_) {
+        dtr_out_ = dtr;
+        rts_out_ = rts;
+        if (far_) far_->set_control(dtr, rts);
+    }
+    if (loopback())
+        set_inputs({bool(mcr_ & mcr_bit::rts), bool(mcr_ & mcr_bit::dtr), bool(mcr_ & mcr_bit::out1),
+                    bool(mcr_ & mcr_bit::out2)});
+    else
+        set_inputs(external_);
+}
+
+void uart::set_modem_inputs(const modem_inputs& in) {
+    external_ = in;
+    if (!loopback()) set_inputs(in);
+}
+
+void uart::set_inputs(const modem_inputs& in) {
+    uint8_t lines = uint8_t((in.cts ? 0x10 : 0) | (in.dsr ? 0x20 : 0) | (in.ri ? 0x40 : 0) | (in.dcd ? 0x80 : 0));
+    uint8_t old = msr_ & 0xF0, changed = uint8_t(old ^ lines);
+    uint8_t deltas = msr_ & 0x0F;
+    if (changed & 0x10) deltas |= 0x01;
+    if (changed & 0x20) deltas |= 0x02;
+    if ((old & 0x40) && !(lines & 0x40)) deltas |= 0x04;  // only the trailing edge of RI
+    if (changed & 0x80) deltas |= 0x08;
+    msr_ = uint8_t(lines | deltas);
+    update_interrupt();
+}
+
+void uart::write_holding(uint8_t v) {
+    thre_pending_ = false;
+    thr_ = v;  // a character written before the register was empty replaces the one waiting
+    thr_full_ = true;
+    if (!shifting_) load_shift_register();
+}
+
+void uart::load_shift_register() {
+    tsr_ = thr_;
+    thr_full_ = false;
+    thre_pending_ = true;
+    shifting_ = true;
+    shift_format_ = format();
+    if (!loopback() && !(lcr_ & lcr_break)) m_.log.bytes(m_.now(), name_ + ">", std::string(1, char(tsr_)));
+    shift_event_ = m_.events.schedule(m_.now() + shift_format_.char_time(), [this] {
+        shift_event_ = 0;
+        shift_done();
+    });
+}
+
+void uart::shift_done() {
+    shifting_ = false;
+    uint8_t byte = tsr_;
+    // A break holds the line spacing: the character never reaches anyone.
+    if (!(lcr_ & lcr_break)) {
+        if (loopback()) take(byte, shift_format_);
+        else if (far_) far_->transmit(byte, shift_format_);
+    }
+    if (thr_full_ && !shifting_) load_shift_register();
+    update_interrupt();
+}
+
+void uart::receive(uint8_t byte, const line_format& sent_as) {
+    if (loopback()) return;  // the receiver listens to its own transmitter only
+    take(byte, sent_as);
+    m_.log.bytes(m_.now(), name_ + "<", std::string(1, char(rbr_)));
+}
+
+void uart::take(uint8_t byte, const line_format& sent_as) {
+    decoded_char c = decode(byte, sent_as, format());
+    if (data_ready_) errors_ |= lsr_bit::overrun;  // the one receive register is overwritten
+    rbr_ = c.byte;
+    data_ready_ = true;
+    if (c.parity_error) errors_ |= lsr_bit::parity;
+    if (c.framing_error) errors_ |= lsr_bit::framing;
+    update_interrupt();
+}
+
+void uart::receive_break() {
+    if (loopback()) return;
+    take_break();
+    m_.log.event(m_.now(), name_ + "<", "break");
+}
+
+void uart::take_break() {
+    if (data_ready_) errors_ |= lsr_bit::overrun;
+    rbr_ = 0;  // a break arrives as a zero character
+    data_ready_ = true;
+    errors_ |= lsr_bit::break_seen;
+    update_interrupt();
+}
+
+}  // namespace pc::devices

@@ -1,0 +1,268 @@
+#include "pc/front/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+namespace pc {
+
+namespace {
+
+constexpr int bell_hz = 800;
+constexpr int amplitude = 2500;
+
+// The pointer's arrow: X outline, o inside, hot spot at the top-left corner.
+constexpr const char* arrow[] = {
+    "X..........", "XX.........", "XoX........", "XooX.......", "XoooX......", "XooooX.....",
+    "XoooooX....", "XooooooX...", "XoooooooX..", "XooooooooX.", "XoooooXXXXX", "XooXooX....",
+    "XoX.XooX...", "XX..XooX...", "X....XooX..", ".....XooX..", "......XX...",
+};
+
+void draw_pointer(rgb_image& img, bool text_mode, int x, int y) {
+    // Screen pixels of the pointer map onto the picture, whose text cells may be
+    // nine pixels wide.
+    int cell_w = img.width / 80;
+    if (text_mode) {
+        // As the text pointer does: the cell under it in inverted colours.
+        int left = x / 8 * cell_w, top = y / 14 * 14;
+        for (int r = 0; r < 14; ++r)
+            for (int c = 0; c < cell_w; ++c) {
+                uint32_t& p = img.pixels[size_t((top + r) * img.width + left + c)];
+                p = ~p & 0xFFFFFF;
+            }
+        return;
+    }
+    int px = x * cell_w / 8;
+    for (int r = 0; r < int(std::size(arrow)); ++r)
+        for (int c = 0; arrow[r][c]; ++c) {
+            char m = arrow[r][c];
+            int ix = px + c, iy = y + r;
+            if (m == '.' || ix >= img.width || iy >= img.height) continue;
+            img.pixels[size_t(iy * img.width + ix)] = m == 'X' ? 0x000000 : 0xFFFFFF;
+        }
+}
+
+int scale_for_display() {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 1;
+    int k = 1;
+    while (k < 4 && (k + 1) * 640 * 10 <= bounds.w * 9 && (k + 1) * 480 * 10 <= bounds.h * 9) ++k;
+    return k;
+}
+
+int button_bit(uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_RIGHT: return 2;
+    case SDL_BUTTON_MIDDLE: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+window_frontend::~window_frontend() { stop(); }
+
+bool window_frontend::start(std::string& error) {
+    if (started_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a display: ") + SDL_GetError();
+        return false;
+    }
+    int k = scale_for_display();
+    window_ = SDL_CreateWindow("gwpc", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * k, 480 * k,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    // Crisp pixels: the picture is stretched, never smoothed.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_StartTextInput();
+    started_ = true;
+    closed_ = false;
+    stale_ = true;
+    last_ = fingerprint{};
+    open_audio();
+    return true;
+}
+
+void window_frontend::stop() {
+    if (!started_) return;
+    if (audio_) {
+        SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    if (texture_) SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    texture_w_ = texture_h_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL lets it release what it holds besides the subsystems.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    started_ = false;
+}
+
+bool window_frontend::poll(input_sink& sink) {
+    if (!started_) return !closed_;
+    SDL_Event e;
+    std::vector<uint16_t> words;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            closed_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+            else stale_ = true;  // exposed, resized, restored: draw again
+            break;
+        case SDL_KEYDOWN: {
+            uint16_t word;
+            if (window_key_word(e.key.keysym.sym, e.key.keysym.mod, word)) sink.key(word);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (window_text_is_key(uint16_t(SDL_GetModState()))) break;
+            words.clear();
+            window_text_keys(e.text.text, words);
+            for (uint16_t w : words) sink.key(w);
+            break;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int wx = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+            int wy = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+            if (e.type == SDL_MOUSEBUTTONDOWN) buttons_ |= button_bit(e.button.button);
+            if (e.type == SDL_MOUSEBUTTONUP) buttons_ &= ~button_bit(e.button.button);
+            int w, h, sx, sy;
+            SDL_GetWindowSize(window_, &w, &h);
+            window_to_screen(fit_picture(w, h), wx, wy, sx, sy);
+            sink.mouse(sx, sy, buttons_);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return !closed_;
+}
+
+void window_frontend::present(const bios_video& video, const mouse_driver* mouse) {
+    if (!started_) return;
+    fingerprint f;
+    f.mode = video.mode();
+    f.mode_sets = video.mode_sets();
+    f.palette = video.palette().generation();
+    if (video.graphics()) f.planes = video.planes().generation();
+    else f.text = video.read_screen();
+    f.pointer = mouse && mouse->pointer_shown();
+    if (f.pointer) {
+        f.pointer_x = mouse->x();
+        f.pointer_y = mouse->y();
+    }
+    // The host's pointer only where the PC has none of its own.
+    SDL_ShowCursor(mouse && mouse->installed() ? SDL_DISABLE : SDL_ENABLE);
+    if (f == last_) {
+        if (stale_) render();
+        return;
+    }
+    last_ = f;
+    frame_ = video.scan_out();
+    if (f.pointer) draw_pointer(frame_, !video.graphics(), f.pointer_x, f.pointer_y);
+    ++pictures_;
+    render();
+}
+
+void window_frontend::render() {
+    draw();
+    SDL_RenderPresent(renderer_);
+}
+
+void window_frontend::draw() {
+    if (frame_.width != texture_w_ || frame_.height != texture_h_) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
+                                     frame_.height);
+        texture_w_ = texture_ ? frame_.width : 0;
+        texture_h_ = texture_ ? frame_.height : 0;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_) {
+        SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
+        int ow, oh;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        picture_rect r = fit_picture(ow, oh);
+        SDL_Rect dst{r.x, r.y, r.w, r.h};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    }
+    stale_ = false;
+}
+
+bool window_frontend::screenshot(rgb_image& out, std::string& error) {
+    if (!started_) return error = "the window is not open", false;
+    draw();
+    int w, h;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    out.width = w;
+    out.height = h;
+    out.pixels.assign(size_t(w) * size_t(h), 0);
+    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, out.pixels.data(), w * 4) == 0;
+    for (uint32_t& p : out.pixels) p &= 0xFFFFFF;
+    SDL_RenderPresent(renderer_);
+    if (!ok) error = std::string("cannot read the window back: ") + SDL_GetError();
+    return ok;
+}
+
+void window_frontend::open_audio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound, and nothing else lost
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = &window_frontend::audio_callback;
+    want.userdata = this;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    audio_rate_ = have.freq;
+    SDL_PauseAudioDevice(audio_, 0);
+}
+
+void window_frontend::tone(uint32_t hz) { tone_hz_ = hz; }
+
+void window_frontend::bell() { bell_samples_ = audio_rate_ / 5; }
+
+void window_frontend::audio_callback(void* self, uint8_t* stream, int len) {
+    auto* w = static_cast<window_frontend*>(self);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    int n = len / 2;
+    uint32_t hz = w->tone_hz_;
+    if (!hz && w->bell_samples_.load() > 0) {
+        hz = bell_hz;
+        w->bell_samples_ -= n;
+    }
+    double step = hz ? double(hz) / w->audio_rate_ : 0;
+    for (int i = 0; i < n; ++i) {
+        if (!hz) {
+            out[i] = 0;
+            continue;
+        }
+        w->phase_ += step;
+        if (w->phase_ >= 1) w->phase_ -= 1;
+        out[i] = int16_t(w->phase_ < 0.5 ? amplitude : -amplitude);
+    }
+}
+
+}  // namespace pc

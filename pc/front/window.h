@@ -1,0 +1,84 @@
+#pragma once
+// The window frontend: the adapter's picture in an SDL2 window, scaled into the
+// monitor's 4:3 shape at a comfortable size, with the mouse pointer drawn over it;
+// keys as BIOS key words, the pointer for the mouse driver, the speaker's tones and
+// the bell as sound. It runs on the CPU's thread: poll() and present() are called
+// from relax(), and present() draws only when the picture changed.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "pc/bios/mouse.h"
+#include "pc/bios/video.h"
+#include "pc/front/text_screen.h"
+#include "pc/front/window_input.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace pc {
+
+class window_frontend {
+public:
+    window_frontend() = default;
+    ~window_frontend();
+    window_frontend(const window_frontend&) = delete;
+    window_frontend& operator=(const window_frontend&) = delete;
+
+    // Opens the window. False with a reason when no display can be opened.
+    bool start(std::string& error);
+    void stop();
+
+    // Delivers the keys and pointer movements since the last call. False once the
+    // window has been closed.
+    bool poll(input_sink& sink);
+    // Shows the picture with the pointer (when the driver shows it), unless
+    // nothing changed since the last time.
+    void present(const bios_video& video, const mouse_driver* mouse);
+    // The speaker: a square wave of hz, 0 for silence. The bell: a short tone.
+    void tone(uint32_t hz);
+    void bell();
+
+    // What the window shows now, scaled as on the display, as a picture.
+    bool screenshot(rgb_image& out, std::string& error);
+    // The last picture presented (pointer included) and how many there were.
+    const rgb_image& last_picture() const { return frame_; }
+    uint64_t pictures() const { return pictures_; }
+    bool sound() const { return audio_ != 0; }
+
+private:
+    struct fingerprint {
+        uint8_t mode = 0xFF;
+        uint32_t mode_sets = 0;
+        uint64_t planes = 0, palette = 0;
+        text_screen text;
+        bool pointer = false;
+        int pointer_x = 0, pointer_y = 0;
+        friend bool operator==(const fingerprint&, const fingerprint&) = default;
+    };
+    void draw();    // the picture into the back buffer
+    void render();  // and onto the display
+    void open_audio();
+    static void audio_callback(void* self, uint8_t* stream, int len);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texture_w_ = 0, texture_h_ = 0;
+    uint32_t audio_ = 0;
+    int audio_rate_ = 0;
+    double phase_ = 0;  // audio thread only
+    bool started_ = false;
+    bool closed_ = false;
+    bool stale_ = true;  // the window needs drawing whether or not the picture changed
+    int buttons_ = 0;
+    fingerprint last_;
+    rgb_image frame_;
+    uint64_t pictures_ = 0;
+    // Shared with the audio thread; atomics, no locks.
+    std::atomic<uint32_t> tone_hz_{0};
+    std::atomic<int32_t> bell_samples_{0};
+};
+
+}  // namespace pc

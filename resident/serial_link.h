@@ -1,0 +1,68 @@
+#pragma once
+// gwlog's own serial link: the 8250 driven directly, reception under interrupt
+// into a linear buffer, XON/XOFF both ways, and a timer hook of its own that
+// counts tick_counter and the transmit time-out.
+#include <cstdint>
+
+#include "pc/crt/crt.h"
+
+namespace gwlog {
+
+struct port_config {
+    int16_t index;      // 0..3 for COM1..COM4
+    int16_t base;
+    int16_t parity;     // the line control register's parity field
+    int16_t stop_bits;
+    int16_t data_bits;
+    int16_t baud;
+};
+
+constexpr uint8_t xon = 0x11, xoff = 0x13;
+constexpr int rx_buffer_size = 1000;
+
+class serial_link {
+public:
+    void serial_open(const port_config& cfg);
+    void serial_close();
+    void serial_flush();
+    void serial_putc(uint8_t ch);
+    // The next n waiting characters followed by NUL; n is at most rx_count.
+    const char* serial_read(int n);
+    int rx_count() const { return rx_count_; }
+    // Waits trunc(seconds * 182 / 10 + 1) ticks.
+    void wait_seconds(double seconds);
+    int cpu_class() const { return cpu_class_; }
+    bool holds_tick_vector(pc::far_ptr v) const { return v == tick_handler_; }
+    // The port's vector still leads to this link first.
+    bool vectors_are_ours() const;
+
+    // The delay and time-out counter, counted down by the link's tick hook.
+    volatile uint16_t tick_counter = 0;
+
+private:
+    void port_interrupt(crt::regs& r);
+    void tick(crt::regs& r);
+    void send(uint8_t ch);
+    void write_pending();
+
+    const port_config* cfg_ = nullptr;
+    uint8_t rx_buffer_[rx_buffer_size] = {};
+    int write_pos_ = 0, read_pos_ = 0;
+    volatile int rx_count_ = 0;
+    char rx_text_[rx_buffer_size + 1] = {};
+    uint8_t tx_slot_ = 0;
+    volatile uint16_t tx_pending_ = 0;
+    volatile uint16_t tx_held_ = 0;
+    uint16_t xoff_sent_ = 0;
+    volatile uint16_t tx_timeout_ticks_ = 0;
+    volatile uint16_t tx_timed_out_ = 0;
+    int cpu_class_ = 86;
+    uint8_t vector_ = 0x0C;
+    pc::far_ptr handler_, old_port_vector_;
+    pc::far_ptr tick_handler_, old_tick_vector_;
+};
+
+// 86, 286 or 386, from the flags register's bits 12-15.
+int measure_cpu_class();
+
+}  // namespace gwlog

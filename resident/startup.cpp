@@ -1,0 +1,198 @@
+#include <cstring>
+
+#include "common/program_dir.h"
+#include "common/tsr_control.h"
+#include "common/ups_codes.h"
+#include "pc/bios/bda.h"
+#include "pc/crt/stdio.h"
+#include "resident/monitor.h"
+
+namespace gwlog {
+
+namespace {
+
+// Double-line box characters of code page 437.
+const char banner[] =
+    "\n\xC9"
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+    "\xBB\n"
+    "\xBA  GWLOG - GridWard resident UPS monitor     \xBA\n"
+    "\xBA  for ZOLVAN TORVALE UPS                    \xBA\n"
+    "\xBA  Release 1.0                               \xBA\n"
+    "\xC8"
+    "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+    "\xBC\n";
+
+constexpr int16_t port_bases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+void join(char* out, size_t size, const char* dir, const char* name) {
+    out[0] = 0;
+    if (std::strlen(dir) + std::strlen(name) + 1 > size) return;
+    std::strcpy(out, dir);
+    std::strcat(out, name);
+}
+
+}  // namespace
+
+uint8_t monitor::scan_identifiers(bool& resident) {
+    resident = false;
+    for (int id = mux_first_id; id <= mux_last_id; ++id) {
+        crt::regs r;
+        r.ah = uint8_t(id);
+        r.al = MUX_CHECK;
+        crt::int86(0x2F, &r, &r);
+        if (r.al == 0) return r.ah;
+        if (r.dx == mux_signature_dx && r.cx == mux_signature_cx) {
+            resident = true;
+            return uint8_t(id);
+        }
+    }
+    return 0;  // every identifier belongs to someone else
+}
+
+int monitor::fail(const char* message) {
+    link_.serial_close();
+    crt::printf("%s", message);
+    return 1;
+}
+
+int monitor::main(int argc, char** argv) {
+    bool resident = false;
+    uint8_t id = scan_identifiers(resident);
+    if (resident) {
+        if (argc > 1 && argv[1][0] == '/' && (argv[1][1] == 'U' || argv[1][1] == 'u')) {
+            crt::regs r;
+            r.ah = id;
+            r.al = MUX_UNLOAD;
+            r.cx = r.dx = 0;
+            crt::int86(0x2F, &r, &r);
+            // The resident copy answers AX = 1 when it cannot leave.
+            return r.ax == 1 ? 1 : 0;
+        }
+        crt::printf("\nZOLVAN GridWard is already resident.\n\a");
+        return 1;
+    }
+    if (id == 0) {
+        crt::printf("\nCan't install TSR.\n\a");
+        return 1;
+    }
+    mux_id_ = id;
+    crt::printf("%s", banner);
+    if (argc > 1) {
+        crt::printf("\nUsage: GWLOG\n\a");
+        return 1;
+    }
+
+    program_directory(argv[0], dir_, sizeof dir_);
+    join(event_log_path_, sizeof event_log_path_, dir_, "PWR_LOG.TXT");
+    join(data_log_path_, sizeof data_log_path_, dir_, "GW_DAT.TXT");
+    join(data_save_path_, sizeof data_save_path_, dir_, "GW_DAT.SAV");
+    join(cnf_path_, sizeof cnf_path_, dir_, "GRIDWARD.CNF");
+    load_ups_access_codes(dir_, codes_);
+
+    crt::FILE* f = crt::fopen(cnf_path_, "r+b");
+    if (!f) {
+        crt::printf("\nConfiguration file missing:\nRun GridWard first.\n\a");
+        return 1;
+    }
+    uint8_t bytes[cnf_file_size] = {};
+    crt::fread(bytes, 1, cnf_file_size, f);
+    crt::fclose(f);
+    cnf_decode(bytes, cnf_);
+
+    monitor_hours_ = cnf_.monitor_hours;
+    port_index_ = port_index(cnf_);
+    if (cnf_.runtime_threshold < 4) cnf_.runtime_threshold = 4;
+    if (cnf_.off_delay > cnf_.runtime_threshold - 2) cnf_.off_delay = int16_t(cnf_.runtime_threshold - 2);
+    if (cnf_.off_delay < 1) cnf_.off_delay = 1;
+    if (monitor_hours_ < 2) {
+        crt::printf("\nDefault used: total monitoring time is 8 hours.\n\a");
+        monitor_hours_ = 8;
+    }
+    if (port_index_ > 3 || port_index_ < 0) {
+        crt::printf("\nInvalid serial port number.\n\a");
+        return 1;
+    }
+    bool listed = false;
+    for (int i = 0; i < 4; ++i)
+        if (crt::peek(pc::bda::segment, uint16_t(pc::bda::com_ports + 2 * i)) == uint16_t(port_bases[port_index_]))
+            listed = true;
+    if (!listed) {
+        crt::printf("\nCOM%d not found.\n\a", port_index_ + 1);
+        return 1;
+    }
+    crt::printf("\nMonitoring UPS on COM%d.\n", port_index_ + 1);
+
+    int status = open_and_test_ups();
+    if (status) return status;
+    set_ups_clock();
+
+    crt::remove(data_save_path_);
+    crt::rename(data_log_path_, data_save_path_);
+    status_record_ = crt::static_data(status_record_length + 1);
+    macro_area_ = crt::static_data(2 + 2 * macro_max_keys);
+    log_event(event_started);
+    crt::printf("Monitoring time is %d hours.\n", monitor_hours_);
+    crt::printf("Log file:  %s\n", event_log_path_);
+    crt::printf("Data file: %s\n", data_log_path_);
+    create_data_log();
+
+    period_countdown_ = 10;
+    job_countdown_ = 0;
+    record_divider_ = 1;
+    current_job_ = &monitor::poll_job;
+    crt::poke(macro_area_.seg, macro_area_.off, 0);
+
+    install_hooks();
+    uint16_t ss = crt::stack_segment(), sp = crt::stack_pointer();
+    // Everything from the PSP up to 4096 bytes above the stack pointer.
+    crt::keep(0, uint16_t((ss - crt::psp()) + (sp + 2048) / 16 + 2048 / 16));
+}
+
+int monitor::open_and_test_ups() {
+    port_ = port_config{int16_t(port_index_), port_bases[port_index_], 0, 1, 8, 1200};
+    link_.serial_open(port_);
+    char text[48];
+    for (const char* p = ups_wake_up; *p; ++p) link_.serial_putc(uint8_t(*p));
+    ups_parameter_probe_text(codes_, text, sizeof text);
+    for (const char* p = text; *p; ++p) link_.serial_putc(uint8_t(*p));
+    while (link_.rx_count()) {
+        link_.serial_flush();
+        link_.wait_seconds(0.2);
+    }
+    for (const char* p = ups_status_request; *p; ++p) link_.serial_putc(uint8_t(*p));
+    link_.tick_counter = 55;
+    while (link_.tick_counter && link_.rx_count() <= 83) crt::relax();
+    if (link_.rx_count() <= 83) return fail("\nNo response from Zolvan TORVALE UPS.\n\a");
+    const char* answer = link_.serial_read(link_.rx_count());
+    int month = 0;
+    const char* m = answer + 4;
+    while (*m == ' ') ++m;
+    while (*m >= '0' && *m <= '9' && m < answer + 6) month = month * 10 + (*m++ - '0');
+    if (!status_frame_valid(answer + 4) || month < 1) return fail("\nNot a Zolvan TORVALE UPS.\a\n");
+
+    link_.serial_flush();
+    for (const char* p = ups_load_query_d16; *p; ++p) link_.serial_putc(uint8_t(*p));
+    link_.wait_seconds(1.0);
+    const char* load = link_.serial_read(link_.rx_count());
+    std::strcpy(status_command_, ups_status_request);
+    std::strcat(status_command_, std::strchr(load, '%') ? ups_load_query_d16 : ups_load_query_d22);
+    return 0;
+}
+
+void monitor::set_ups_clock() {
+    crt::regs date, time;
+    date.ah = 0x2A;
+    crt::intdos(&date, &date);
+    time.ah = 0x2C;
+    crt::intdos(&time, &time);
+    char text[48];
+    ups_clock_set_text(codes_, date.dh, date.dl, time.ch, time.cl, text, sizeof text);
+    for (const char* p = text; *p; ++p) link_.serial_putc(uint8_t(*p));
+    link_.wait_seconds(0.2);
+    link_.serial_flush();
+}
+
+std::unique_ptr<pc::dos::program> make_program() { return std::make_unique<monitor>(); }
+
+}  // namespace gwlog

@@ -1,0 +1,326 @@
+// The window frontend: its keys and pointer (pure), and the window itself on SDL's
+// offscreen driver, so no display is needed. With GW_SCREENSHOT=FILE.png (and a
+// display, such as Xvfb's) one more test draws a test picture in a real window and
+// saves what the window shows; the X libraries keep memory to the end, so run it
+// with ASAN_OPTIONS=detect_leaks=0.
+#include "pc/front/window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pc/bios/keys.h"
+#include "pc/crt/crt.h"
+#include "pc/front/png.h"
+#include "pc/gfx/gfx.h"
+#include "tests/support/test_pc.h"
+
+namespace pc {
+namespace {
+
+// ---- keys ----
+
+TEST(window_keys, keys_give_the_words_scenarios_name) {
+    struct row {
+        int32_t key;
+        uint16_t mods;
+        const char* name;
+    };
+    const row rows[] = {
+        {SDLK_F1, 0, "F1"},
+        {SDLK_F10, 0, "F10"},
+        {SDLK_F12, 0, "F12"},
+        {SDLK_ESCAPE, 0, "Esc"},
+        {SDLK_RETURN, 0, "Enter"},
+        {SDLK_KP_ENTER, KMOD_NUM, "Enter"},
+        {SDLK_UP, 0, "Up"},
+        {SDLK_KP_8, 0, "Up"},  // the keypad without Num Lock
+        {SDLK_PAGEUP, KMOD_LCTRL, "Ctrl-PgUp"},
+        {SDLK_PAGEDOWN, KMOD_RCTRL, "Ctrl-PgDn"},
+        {SDLK_p, KMOD_LALT, "Alt-P"},
+        {SDLK_1, KMOD_LALT, "Alt-1"},
+        {SDLK_6, KMOD_LALT, "Alt-6"},
+        {SDLK_c, KMOD_LCTRL, "Ctrl-C"},
+        {SDLK_PAUSE, KMOD_LCTRL, "Ctrl-Break"},
+        {SDLK_BACKSPACE, 0, "Backspace"},
+        {SDLK_TAB, 0, "Tab"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        uint16_t want = 0xFFFF, got = 0xFFFF;
+        ASSERT_TRUE(key_for_name(r.name, want));
+        ASSERT_TRUE(window_key_word(r.key, r.mods, got));
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(window_keys, shifted_and_combined_keys) {
+    struct row {
+        int32_t key;
+        uint16_t mods;
+        uint16_t word;
+    };
+    const row rows[] = {
+        {SDLK_F1, KMOD_LSHIFT, 0x5400}, {SDLK_F1, KMOD_LALT, 0x6800}, {SDLK_TAB, KMOD_RSHIFT, 0x0F00},
+        {SDLK_UP, KMOD_LCTRL, 0x8D00},  {SDLK_MINUS, KMOD_LALT, 0x8200}, {SDLK_LEFTBRACKET, KMOD_LCTRL, 0x1A1B},
+    };
+    for (const row& r : rows) {
+        uint16_t got = 0;
+        ASSERT_TRUE(window_key_word(r.key, r.mods, got)) << r.word;
+        EXPECT_EQ(got, r.word);
+    }
+    // Keys that type characters come as text; so do keypad digits with Num Lock.
+    uint16_t w;
+    EXPECT_FALSE(window_key_word(SDLK_a, 0, w));
+    EXPECT_FALSE(window_key_word(SDLK_a, KMOD_LSHIFT, w));
+    EXPECT_FALSE(window_key_word(SDLK_KP_8, KMOD_NUM, w));
+    EXPECT_FALSE(window_key_word(SDLK_LSHIFT, KMOD_LSHIFT, w));
+    EXPECT_TRUE(window_text_is_key(KMOD_LCTRL));
+    EXPECT_FALSE(window_text_is_key(KMOD_LSHIFT));
+    EXPECT_FALSE(window_text_is_key(KMOD_RALT | KMOD_MODE));  // AltGr types characters
+}
+
+TEST(window_keys, text_types_code_page_437) {
+    std::vector<uint16_t> words;
+    window_text_keys("aA1 \xC2\xB0\xE2\x82\xAC\xE2\x94\x80", words);  // a A 1 space ° € ─
+    EXPECT_EQ(words, (std::vector<uint16_t>{0x1E61, 0x1E41, 0x0231, 0x3920, 0x00F8, 0x00C4}));
+}
+
+// ---- where the picture lies ----
+
+TEST(window_layout, the_picture_keeps_the_monitors_shape) {
+    struct row {
+        int w, h;
+        picture_rect r;
+    };
+    const row rows[] = {
+        {1280, 960, {0, 0, 1280, 960}},
+        {1600, 900, {200, 0, 1200, 900}},
+        {800, 1000, {0, 200, 800, 600}},
+    };
+    for (const row& r : rows) {
+        picture_rect got = fit_picture(r.w, r.h);
+        EXPECT_EQ(got.x, r.r.x);
+        EXPECT_EQ(got.y, r.r.y);
+        EXPECT_EQ(got.w, r.r.w);
+        EXPECT_EQ(got.h, r.r.h);
+    }
+}
+
+TEST(window_layout, window_points_become_screen_pixels) {
+    picture_rect r = fit_picture(1600, 900);  // 1200 x 900 at x 200
+    struct row {
+        int wx, wy, sx, sy;
+    };
+    const row rows[] = {
+        {200, 0, 0, 0}, {1399, 899, 639, 349}, {800, 450, 320, 175}, {10, 10, 0, 3}, {1590, 950, 639, 349},
+    };
+    for (const row& p : rows) {
+        int sx, sy;
+        window_to_screen(r, p.wx, p.wy, sx, sy);
+        EXPECT_EQ(sx, p.sx) << p.wx;
+        EXPECT_EQ(sy, p.sy) << p.wy;
+    }
+}
+
+// ---- the window, offscreen ----
+
+struct recording_sink : input_sink {
+    std::vector<uint16_t> keys;
+    std::vector<std::array<int, 3>> pointer;
+    void key(uint16_t w) override { keys.push_back(w); }
+    void mouse(int x, int y, int b) override { pointer.push_back({x, y, b}); }
+};
+
+struct window_offscreen : ::testing::Test {
+    machine m{cpu_model::i386, time_mode::virtual_time};
+    bios_video video{m, adapter_kind::ega};
+    mouse_driver mouse{m};
+    window_frontend window;
+
+    void SetUp() override {
+        // A real display only for the screenshot; everything else stays offscreen,
+        // drawn in software (a GL driver loaded behind the renderer leaks at exit).
+        if (!std::getenv("GW_SCREENSHOT")) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_RENDER_DRIVER", "software", 1);
+            setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        }
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        std::string error;
+        if (!window.start(error)) GTEST_SKIP() << "no SDL video: " << error;
+        video.reset();
+    }
+};
+
+TEST_F(window_offscreen, presents_only_when_the_picture_changed) {
+    window.present(video, &mouse);
+    window.present(video, &mouse);
+    EXPECT_EQ(window.pictures(), 1u);
+    regs r;
+    r.ah = 0x00;
+    r.al = 0x10;
+    video.int10(r);
+    window.present(video, &mouse);
+    EXPECT_EQ(window.pictures(), 2u);
+    video.planes().set_pixel(3, 3, 4);
+    window.present(video, &mouse);
+    window.present(video, &mouse);
+    EXPECT_EQ(window.pictures(), 3u);
+    EXPECT_EQ(window.last_picture().at(3, 3), 0xAA0000u);
+    r.ax = 0x1010;
+    r.bx = 4;
+    r.dh = 63;
+    r.ch = 63;
+    r.cl = 63;
+    video.int10(r);
+    window.present(video, &mouse);
+    EXPECT_EQ(window.pictures(), 4u);
+    EXPECT_EQ(window.last_picture().at(3, 3), 0xFFFFFFu);
+}
+
+TEST_F(window_offscreen, the_pointer_is_drawn_over_the_picture_not_into_video_memory) {
+    regs r;
+    r.ah = 0x00;
+    r.al = 0x10;
+    video.int10(r);
+    mouse.install();
+    r.ax = 0x0001;
+    m.interrupt(0x33, r);  // show
+    mouse.report(100, 50, 0);
+    m.interrupt_point();  // the device interrupts
+    uint64_t planes = video.planes().generation();
+    window.present(video, &mouse);
+    EXPECT_EQ(window.last_picture().at(100, 50), 0x000000u);   // the arrow's outline
+    EXPECT_EQ(window.last_picture().at(101, 52), 0xFFFFFFu);   // its inside
+    EXPECT_EQ(video.planes().generation(), planes);
+    EXPECT_EQ(video.planes().pixel(101, 52), 0);
+
+    r.ax = 0x0002;
+    m.interrupt(0x33, r);  // hide: drawn again without it
+    window.present(video, &mouse);
+    EXPECT_EQ(window.pictures(), 2u);
+    EXPECT_EQ(window.last_picture().at(101, 52), 0x000000u);
+}
+
+TEST_F(window_offscreen, delivers_keys_text_and_pointer_and_reports_closing) {
+    recording_sink sink;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F1;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "x");
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.x = 0;
+    e.button.y = 0;
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(window.poll(sink));
+    EXPECT_EQ(sink.keys, (std::vector<uint16_t>{0x3B00, 0x2D78}));
+    // A display may add motion of its own; the press is there with the right button held.
+    ASSERT_FALSE(sink.pointer.empty());
+    EXPECT_EQ(sink.pointer.back()[2], 2);
+
+    e = {};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    EXPECT_FALSE(window.poll(sink));
+}
+
+// ---- a test picture on a real display ----
+
+void draw_test_picture() {
+    gfx_set_video_mode(GFX_MODE_EGA_HIRES);
+    gfx_remap_palette(2, 0, 32, 16);
+    gfx_set_color(1);
+    gfx_fill_rectangle(0, 14, 639, 313);
+    gfx_set_color(0);
+    for (int y = 21; y <= 315; y += 14) gfx_line(0, y, 639, y);
+    // The six bevelled panels.
+    for (int p = 0; p < 6; ++p) {
+        int x1 = 216 * (p % 3), y1 = 42 + 140 * (p / 3), x2 = x1 + 207, y2 = y1 + 125;
+        int l = x1 + 14, t = y1 + 12, r = x1 + 193, b = y2 - 12;
+        gfx_set_color(15);
+        gfx_fill_rectangle(x1, y1, x2, y2);
+        gfx_set_color(7);
+        gfx_rectangle(x1, y1, x2, y2);
+        gfx_rectangle(l, t, r, b);
+        gfx_line(x1, y2, l, b);
+        gfx_line(x2, y1, r, t);
+        gfx_set_color(0);
+        gfx_fill_rectangle(l + 1, t + 1, r - 1, b - 1);
+        gfx_set_color(8);
+        gfx_flood_fill(x2 - 2, y1 + 4, 7);
+        gfx_set_color(7);
+        gfx_line(x1, y1, l, t);
+        gfx_line(x2, y2, r, b);
+    }
+    const char* labels[] = {"AC Volts In", "AC Volts Out", "Battery Volts", "Temperature \xF8" "C", "UPS Status",
+                            "Percent Load"};
+    gfx_set_text_color(7);
+    for (int p = 0; p < 6; ++p) {
+        gfx_set_text_position(10 + 10 * (p / 3), 3 + 27 * (p % 3) + (22 - int(std::strlen(labels[p]))) / 2);
+        gfx_out_text(labels[p]);
+    }
+    // A curve through a window whose values grow upward, in panel 0.
+    gfx_set_viewport(51, 77, 181, 132);
+    gfx_set_window(0, 250, 100, 200);
+    gfx_set_color(4);
+    gfx_move_to_w(0, 230);
+    for (int i = 1; i <= 20; ++i) gfx_line_to_w(i * 5, 225 + 20 * ((i % 4) - 1.5) / 2);
+    gfx_set_viewport_whole_screen();
+    // Seven-segment "8" in green and the sixteen colours.
+    gfx_set_viewport(230, 68, 408, 141);
+    gfx_set_window(-3, -4, 84, 68);
+    gfx_set_color(2);
+    const double seg[7][4] = {{1, 0, 14, 1},  {0, 3, 1, 14},   {14, 3, 15, 14}, {3, 15, 12, 15.5},
+                              {0, 16, 1, 28}, {14, 17, 15, 28}, {1, 30, 14, 31}};
+    for (int d = 0; d < 3; ++d)
+        for (const auto& s : seg) gfx_fill_rectangle_w(24 + 20 * d + s[0], 3 + s[1], 24 + 20 * d + s[2], 3 + s[3]);
+    gfx_set_viewport_whole_screen();
+    for (int c = 0; c < 16; ++c) {
+        gfx_set_color(c);
+        gfx_fill_rectangle(40 * c, 322, 40 * c + 39, 349);
+    }
+    gfx_set_text_color(14);
+    gfx_set_text_position(1, 1);
+    gfx_out_text("\xDA\xC4\xC4\xC2\xC4\xC4\xBF GridWard test picture \x18\x19\x1A\x1B \xB0\xB1\xB2\xDB \xC9\xCD\xBB");
+}
+
+TEST(window_xvfb, screenshot_of_a_test_picture) {
+    const char* path = std::getenv("GW_SCREENSHOT");
+    if (!path) GTEST_SKIP() << "set GW_SCREENSHOT=FILE.png with a display to take it";
+    testing::test_pc t([](pc_config& c) { c.mouse = true; });
+    window_frontend window;
+    std::string error;
+    ASSERT_TRUE(window.start(error)) << error;
+    rgb_image shot;
+    t.add_program("PICTURE", [&](int, char**) {
+        draw_test_picture();
+        crt::regs r;
+        r.ax = 0x0000;
+        crt::int86(0x33, &r, &r);
+        r.ax = 0x0001;
+        crt::int86(0x33, &r, &r);
+        crt::bioskey(0);
+        return 0;
+    });
+    t.pc().m.present = [&] { window.present(t.pc().b.video, &t.pc().mouse); };
+    ASSERT_EQ(t.run("wait-prompt\ntype \"picture\\r\"\nwait 1s\nmouse 300 250\nwait 1s\n"), 0) << t.failure();
+    window.present(t.pc().b.video, &t.pc().mouse);
+    ASSERT_TRUE(window.screenshot(shot, error)) << error;
+    ASSERT_TRUE(write_png(path, shot, error)) << error;
+    std::string flat = std::string(path) + ".screen.png";
+    ASSERT_TRUE(write_png(flat, t.pc().b.video.scan_out(), error)) << error;
+}
+
+}  // namespace
+}  // namespace pc
