@@ -39,13 +39,15 @@ bool trace::open(const std::string& path) {
 
 void trace::bytes(nanoseconds at, std::string_view source, std::string_view data) {
     if (!active()) return;
-    if (!burst_.empty() && (source != burst_source_ || at - burst_last_ > burst_gap)) flush();
-    if (burst_.empty()) {
-        burst_source_ = source;
-        burst_start_ = at;
+    flush_quiet(at, false);
+    for (burst& b : bursts_) {
+        if (b.source == source) {
+            b.data += data;
+            b.last = at;
+            return;
+        }
     }
-    burst_ += data;
-    burst_last_ = at;
+    bursts_.push_back(burst{std::string(source), std::string(data), at, at});
 }
 
 void trace::event(nanoseconds at, std::string_view source, std::string_view text) {
@@ -54,11 +56,22 @@ void trace::event(nanoseconds at, std::string_view source, std::string_view text
     emit(at, source, std::string(text));
 }
 
-void trace::flush() {
-    if (burst_.empty()) return;
-    std::string text = "\"" + c_escape(burst_) + "\"";
-    burst_.clear();
-    emit(burst_start_, burst_source_, text);
+void trace::flush() { flush_quiet(0, true); }
+
+void trace::flush_quiet(nanoseconds now, bool all) {
+    for (;;) {
+        // The oldest burst that is done goes first, so lines stay in time order
+        // as far as the bursts allow.
+        size_t oldest = bursts_.size();
+        for (size_t i = 0; i < bursts_.size(); ++i) {
+            bool quiet = all || now - bursts_[i].last > burst_gap;
+            if (quiet && (oldest == bursts_.size() || bursts_[i].start < bursts_[oldest].start)) oldest = i;
+        }
+        if (oldest == bursts_.size()) return;
+        burst b = std::move(bursts_[oldest]);
+        bursts_.erase(bursts_.begin() + long(oldest));
+        emit(b.start, b.source, "\"" + c_escape(b.data) + "\"");
+    }
 }
 
 void trace::emit(nanoseconds at, std::string_view source, const std::string& text) {

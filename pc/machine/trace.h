@@ -1,11 +1,14 @@
 #pragma once
 // The machine trace: one line an event, machine time in seconds, the source and
-// what happened. Bytes from one source that follow each other closely share a line.
+// what happened. Bytes from one source that follow each other closely share a
+// line; each source keeps its own burst, so the two directions of an echoing
+// line read as two lines.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pc/machine/event_queue.h"
 
@@ -28,9 +31,15 @@ public:
 private:
     void emit(nanoseconds at, std::string_view source, const std::string& text);
 
+    struct burst {
+        std::string source, data;
+        nanoseconds start = 0, last = 0;
+    };
+    // Writes the bursts that have gone quiet by `now` (all of them without it), oldest first.
+    void flush_quiet(nanoseconds now, bool all);
+
     std::FILE* file_ = nullptr;
-    std::string burst_source_, burst_;
-    nanoseconds burst_start_ = 0, burst_last_ = 0;
+    std::vector<burst> bursts_;
 };
 
 }  // namespace pc
