@@ -9,6 +9,7 @@
 
 #include "common/cnf_record.h"
 #include "pc/crt/crt.h"
+#include "pc/crt/stdio.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {
@@ -526,6 +527,93 @@ TEST_F(gwlog_fixture, after_the_shutdown_characters_from_the_ups_start_nothing) 
         << t->failure();
     ASSERT_GT(sent_after_shutdown, 0u);
     EXPECT_EQ(com1.sent.size(), sent_after_shutdown);
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+TEST_F(gwlog_fixture, in_a_graphics_mode_the_macro_is_typed_but_no_warning_or_enter) {
+    boot();
+    std::vector<uint16_t> keys;
+    t->add_program("GRAPHIC", [&](int, char**) {
+        crt::regs r;
+        r.ax = 0x0010;
+        crt::int86(0x10, &r, &r);
+        long start = crt::clock();
+        while (crt::clock() - start < 18 * 60) {
+            while (crt::bioskey(1)) keys.push_back(uint16_t(crt::bioskey(0)));
+            crt::relax();
+        }
+        r.ax = 0x0003;
+        crt::int86(0x10, &r, &r);
+        return 0;
+    });
+    ASSERT_EQ(run(std::string(install) + "type \"gwmacro /ab\\r\"\nwait-prompt\nups runtime 3\nups mains off\n"
+                  "type \"graphic\\r\"\nwait 70s\n"),
+              0)
+        << t->failure();
+    EXPECT_EQ(keys, (std::vector<uint16_t>{'a', 'b'}));
+    EXPECT_NE(log().find("Shutdown Activated."), std::string::npos);
+    EXPECT_EQ(screen().find("UPS will shutdown"), std::string::npos);
+}
+
+TEST_F(gwlog_fixture, a_tick_the_timer_hook_dispatches_on_is_not_passed_down_the_chain) {
+    boot();
+    uint32_t seen_behind = 0;
+    t->add_program("COUNTER", [&](int, char**) -> int {
+        static far_ptr old;
+        old = crt::getvect(0x1C);
+        crt::setvect(0x1C, crt::interrupt_handler([&](crt::regs& r) {
+            ++seen_behind;
+            crt::chain_intr(old, r);
+        }));
+        crt::keep(0, 0x40);
+    });
+    uint32_t ticks_at_install = 0, ticks_at_end = 0, seen_at_install = 0, seen_at_end = 0;
+    t->add_program("MARK", [&](int argc, char**) {
+        (argc > 1 ? ticks_at_end : ticks_at_install) = t->pc().m.mem.read32(0x46C);
+        (argc > 1 ? seen_at_end : seen_at_install) = seen_behind;
+        return 0;
+    });
+    ASSERT_EQ(run("wait-prompt\ntype \"counter\\r\"\nwait-prompt\n" + std::string("type \"gwlog\\r\"\nwait-prompt 30s\n") +
+                  "type \"mark\\r\"\nwait-prompt\nwait 60s\ntype \"mark x\\r\"\nwait-prompt\n"),
+              0)
+        << t->failure();
+    uint32_t ticks = ticks_at_end - ticks_at_install, seen = seen_at_end - seen_at_install;
+    // Six periods of a poll, its answer and an evaluation at least; a record now and then.
+    EXPECT_LT(seen, ticks);
+    EXPECT_GE(ticks - seen, 18u);
+    EXPECT_LE(ticks - seen, 40u);
+}
+
+TEST_F(gwlog_fixture, the_record_job_waits_for_the_end_of_a_disk_call) {
+    // A program that keeps the BIOS disk busy (300 ms a call, back to back) while
+    // DOS itself is idle: the first cycle polls, but its record waits.
+    boot({}, [](pc_config& p) { p.disk_latency = 300 * ns_per_ms; });
+    size_t during = 0, after = 0;
+    std::string polls_during;
+    t->add_program("DISK", [&](int, char**) {
+        long start = crt::clock();
+        while (crt::clock() - start < 18 * 40) {
+            crt::regs r;
+            r.ah = 0x02;
+            r.dl = 0x80;
+            crt::int86(0x13, &r, &r);
+        }
+        during = t->read_file("GRIDWARD/GW_DAT.TXT").size();
+        polls_during = com1.sent;
+        start = crt::clock();
+        while (crt::clock() - start < 18 * 20) crt::relax();
+        after = t->read_file("GRIDWARD/GW_DAT.TXT").size();
+        return 0;
+    });
+    ASSERT_EQ(run(std::string(install) + "type \"disk\\r\"\nwait-prompt 90s\n"), 0) << t->failure();
+    EXPECT_EQ(during, 4u);
+    EXPECT_GE(count(polls_during, "F\rD 16\r"), 2u);  // the start-up's exchange and the first poll
+    EXPECT_GE(after, 4u + 41);
 }
 
 }  // namespace
