@@ -618,3 +618,46 @@ TEST_F(gwlog_fixture, the_record_job_waits_for_the_end_of_a_disk_call) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+// A resident that hooks `vec` and passes everything on; with `claim_all` it also
+// answers every multiplex identifier as taken, without the monitor's signature.
+int hook_and_stay(uint8_t vec, bool claim_all) {
+    static far_ptr old;
+    old = crt::getvect(vec);
+    crt::setvect(vec, crt::interrupt_handler([claim_all](crt::regs& r) {
+        if (claim_all && r.ah >= 0xC0 && r.al == 0) {
+            r.al = 0xFF;
+            return;
+        }
+        crt::chain_intr(old, r);
+    }));
+    crt::keep(0, 0x40);
+}
+
+TEST_F(gwlog_fixture, with_every_identifier_taken_it_says_it_cannot_install) {
+    boot();
+    t->add_program("GREEDY", [](int, char**) { return hook_and_stay(0x2F, true); });
+    ASSERT_EQ(run("wait-prompt\ntype \"greedy\\r\"\nwait-prompt\ntype \"gwlog\\r\"\nwait-prompt\n"
+                  "expect-screen \"Can't install TSR.\"\n"),
+              0)
+        << t->failure();
+    EXPECT_EQ(exit_code(), 1);
+}
+
+TEST_F(gwlog_fixture, unload_is_refused_while_another_program_hooked_in_after_it) {
+    boot();
+    t->add_program("HOOKER", [](int, char**) { return hook_and_stay(0x1C, false); });
+    ASSERT_EQ(run(std::string(install) + "type \"hooker\\r\"\nwait-prompt\ntype \"gwlog /u\\r\"\nwait-prompt\n"
+                  "expect-screen \"cannot be freed\"\ntype \"gwlog\\r\"\nwait-prompt\n"
+                  "expect-screen \"already resident\"\n"),
+              0)
+        << t->failure();
+    EXPECT_EQ(exit_code(), 1);
+    EXPECT_EQ(log().find("GridWard Terminated."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pc
