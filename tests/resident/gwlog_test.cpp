@@ -271,7 +271,22 @@ TEST_F(gwlog_fixture, bounds_on_the_threshold_and_delay_show_in_the_off_command_
         ASSERT_EQ(run(std::string(install) + "ups runtime 3\nups mains off\nwait 60s\n"), 0) << t->failure();
         EXPECT_NE(com1.sent.find(r.off), std::string::npos) << r.off;
         std::string s = screen();
-        EXPECT_NE(s.find("UPS will shutdown in less than"), std::string::npos) << s;
+        std::string warning = ", UPS will shutdown in less than " + std::to_string(r.delay ? r.delay : 1) + " " +
+                              r.warning_end.substr(0, r.warning_end.find('\0'));
+        EXPECT_NE(s.find(warning), std::string::npos) << s;
+        // The first evaluation on battery never starts the shutdown by runtime:
+        // it comes a period after "Inverter On.".
+        std::string l = log();
+        size_t on = l.find("Inverter On."), off = l.find("Shutdown Activated.");
+        ASSERT_NE(on, std::string::npos);
+        ASSERT_NE(off, std::string::npos);
+        auto seconds_of = [&](size_t at) {
+            size_t line = l.rfind("\r\n", at);
+            line = line == std::string::npos ? 0 : line + 2;
+            return std::stoi(l.substr(line + 13, 2)) * 3600 + std::stoi(l.substr(line + 16, 2)) * 60 +
+                   std::stoi(l.substr(line + 19, 2));
+        };
+        EXPECT_GE(seconds_of(off) - seconds_of(on), 9);
     }
 }
 
