@@ -167,7 +167,8 @@ bool render(const pcf_font& f, int g, uint8_t out[cell_height], std::string& err
             int bit = f.bitmap_format & pcf_bit_msb ? 7 - b % 8 : b % 8;
             if (!(f.bitmaps[byte] >> bit & 1)) continue;
             int x = m.left + b;
-            if (x < 0 || x >= cell_width || y < 0 || y >= cell_height) return error = "a glyph leaves the 8x14 cell", false;
+            if (x < 0 || x >= cell_width || y < 0 || y >= cell_height)
+                return error = "a glyph leaves the 8x14 cell", false;
             out[y] = uint8_t(out[y] | 0x80 >> x);
         }
     }

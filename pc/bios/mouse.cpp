@@ -131,7 +131,8 @@ void mouse_driver::int33(regs& r) {
         break;
     case 0x0007:
     case 0x0008: {
-        int lo = std::min(int(int16_t(r.cx)), int(int16_t(r.dx))), hi = std::max(int(int16_t(r.cx)), int(int16_t(r.dx)));
+        int a = int16_t(r.cx), b = int16_t(r.dx);
+        int lo = std::min(a, b), hi = std::max(a, b);
         if (r.ax == 0x0007) {
             min_x_ = lo;
             max_x_ = hi;

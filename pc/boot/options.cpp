@@ -18,7 +18,7 @@ const char* usage() {
            "                         | listen:PORT | loop | none   (default: --com1 ups:type0)\n"
            "  --lpt1 .. --lpt3 SPEC  file:PATH | off | paper-out | none\n"
            "  --video ega|cga|mda    display adapter (default ega; cga with the terminal frontend)\n"
-           "  --mouse | --no-mouse\n"
+           "  --mouse | --no-mouse   a mouse driver on INT 33h, or none (default none)\n"
            "  --cpu 86|286|386       (default 386)\n"
            "  --memory KB            conventional memory (default 640)\n"
            "  --date YYYY-MM-DDTHH:MM:SS   machine clock at boot (default: host local time)\n"

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
@@ -69,6 +70,16 @@ bool window_frontend::start(std::string& error) {
         error = std::string("cannot open a display: ") + SDL_GetError();
         return false;
     }
+    // Without a display SDL settles for a driver that draws nowhere; that is no
+    // window unless someone asked for it (the tests do).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    bool nowhere = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (nowhere && !(asked && std::strcmp(asked, driver) == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "no display to open a window on";
+        return false;
+    }
     int k = scale_for_display();
     window_ = SDL_CreateWindow("gwpc", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * k, 480 * k,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -87,6 +98,7 @@ bool window_frontend::start(std::string& error) {
     closed_ = false;
     stale_ = true;
     last_ = fingerprint{};
+    host_pointer_ = -1;
     open_audio();
     return true;
 }
@@ -169,7 +181,8 @@ void window_frontend::present(const bios_video& video, const mouse_driver* mouse
         f.pointer_y = mouse->y();
     }
     // The host's pointer only where the PC has none of its own.
-    SDL_ShowCursor(mouse && mouse->installed() ? SDL_DISABLE : SDL_ENABLE);
+    int host_pointer = mouse && mouse->installed() ? SDL_DISABLE : SDL_ENABLE;
+    if (host_pointer != host_pointer_) SDL_ShowCursor(host_pointer_ = host_pointer);
     if (f == last_) {
         if (stale_) render();
         return;

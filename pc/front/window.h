@@ -73,6 +73,7 @@ private:
     bool closed_ = false;
     bool stale_ = true;  // the window needs drawing whether or not the picture changed
     int buttons_ = 0;
+    int host_pointer_ = -1;  // SDL_ShowCursor's state, once set
     fingerprint last_;
     rgb_image frame_;
     uint64_t pictures_ = 0;

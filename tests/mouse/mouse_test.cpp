@@ -35,7 +35,8 @@ void run(testing::test_pc& t, std::function<void()> before, const std::string& e
         after();
         return 0;
     });
-    ASSERT_EQ(t.run("wait-prompt\ntype \"m\\r\"\nwait 100ms\n" + events + "key Enter\nwait-prompt\n"), 0) << t.failure();
+    std::string script = "wait-prompt\ntype \"m\\r\"\nwait 100ms\n" + events + "key Enter\nwait-prompt\n";
+    ASSERT_EQ(t.run(script), 0) << t.failure();
 }
 
 TEST(mouse_driver, without_the_option_int_33h_points_at_an_iret) {

@@ -1,0 +1,70 @@
+#pragma once
+// Boots a PC on a scratch drive for a benchmark and runs a scenario on it.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "pc/boot/computer.h"
+#include "pc/boot/system_programs.h"
+#include "pc/script/runner.h"
+
+namespace bench {
+
+struct timing {
+    double host_seconds = 0, cpu_seconds = 0;
+};
+
+inline double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// `prepare` may put files on the drive (its host directory) before boot; `inspect`
+// looks at it after the run. Exits with a message when the scenario fails.
+inline timing run(pc::time_mode mode, const std::string& scenario,
+                  const std::function<void(const std::string&)>& prepare = {},
+                  const std::function<void(const std::string&)>& inspect = {}) {
+    char tmpl[] = "/tmp/gwpc_bench_XXXXXX";
+    std::string root = ::mkdtemp(tmpl);
+    if (prepare) prepare(root);
+    pc::pc_config cfg;
+    cfg.drive_dir = root;
+    cfg.time = mode;
+    cfg.boot_clock = 1798070400;  // 2026-12-24 00:00
+    timing t;
+    {
+        pc::computer pc(cfg);
+        pc::register_system_programs(pc.programs);
+        std::string error;
+        if (!pc.prepare_drive(error)) {
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        pc::script::runner r(pc, "bench");
+        if (!r.load(scenario, error)) {
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        r.start(true);
+        auto t0 = std::chrono::steady_clock::now();
+        double c0 = cpu_seconds();
+        int status = pc.boot();
+        t.cpu_seconds = cpu_seconds() - c0;
+        t.host_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (status != 0) {
+            std::fprintf(stderr, "bench: the scenario failed: %s\n", pc.diagnostic().c_str());
+            std::exit(1);
+        }
+    }
+    if (inspect) inspect(root);
+    std::system(("rm -rf " + root).c_str());
+    return t;
+}
+
+}  // namespace bench
