@@ -1,26 +1,15 @@
 #include "resident/serial_link.h"
 
+#include "common/cpu_class.h"
+#include "common/uart.h"
+
 namespace gwlog {
 
+using namespace uart;
+
 namespace {
-// UART registers, from the port's base.
-constexpr int data_reg = 0, interrupt_enable = 1, interrupt_id = 2, line_control = 3, modem_control = 4,
-              line_status = 5, modem_status = 6;
-constexpr uint8_t id_received_data = 0x04;
-constexpr uint8_t lsr_transmit_empty = 0x20;
-constexpr uint8_t mcr_dtr = 0x01, mcr_rts = 0x02, mcr_out2 = 0x08;
 constexpr uint16_t tx_timeout = 50;
 }  // namespace
-
-int measure_cpu_class() {
-    uint16_t saved = crt::read_flags();
-    int cls;
-    if ((crt::load_flags(uint16_t(saved & 0x0FFF)) & 0xF000) == 0xF000) cls = 86;
-    else if ((crt::load_flags(uint16_t(saved | 0xF000)) & 0xF000) == 0) cls = 286;
-    else cls = 386;
-    crt::load_flags(saved);
-    return cls;
-}
 
 void serial_link::serial_open(const port_config& cfg) {
     cfg_ = &cfg;
@@ -29,18 +18,16 @@ void serial_link::serial_open(const port_config& cfg) {
     uint8_t lcr = uint8_t(((cfg.data_bits - 5) & 3) | (((cfg.stop_bits - 1) & 1) << 2) | ((cfg.parity & 7) << 3));
     crt::outportb(uint16_t(base + line_control), uint8_t(lcr | 0x80));
     uint16_t divisor = uint16_t(115200L / cfg.baud);
-    crt::outportb(uint16_t(base + data_reg), uint8_t(divisor));
+    crt::outportb(uint16_t(base + data), uint8_t(divisor));
     crt::outportb(uint16_t(base + interrupt_enable), uint8_t(divisor >> 8));
     crt::outportb(uint16_t(base + line_control), lcr);
     crt::outportb(uint16_t(base + modem_control), uint8_t(crt::inportb(uint16_t(base + modem_control)) | mcr_out2));
     // The IRQ follows from the index's lowest bit: even ports IRQ 4, odd IRQ 3.
-    int odd = cfg.index & 1;
-    uint8_t mask_bit = uint8_t(odd ? 0x08 : 0x10);
-    vector_ = uint8_t(0x0C - odd);
-    crt::outportb(0x21, uint8_t(crt::inportb(0x21) & ~mask_bit));
+    vector_ = irq_vector(cfg.index);
+    crt::outportb(0x21, uint8_t(crt::inportb(0x21) & ~irq_mask_bit(cfg.index)));
     crt::outportb(uint16_t(base + interrupt_enable), 0x01);
     crt::outportb(0x20, 0x20);
-    crt::inportb(uint16_t(base + data_reg));
+    crt::inportb(uint16_t(base + data));
     crt::inportb(uint16_t(base + line_status));
     crt::inportb(uint16_t(base + modem_status));
     crt::inportb(uint16_t(base + interrupt_id));
@@ -79,7 +66,7 @@ void serial_link::serial_flush() {
     rx_count_ = 0;
     tx_pending_ = 0;
     tx_slot_ = 0;
-    crt::inportb(uint16_t(cfg_->base + data_reg));
+    crt::inportb(uint16_t(cfg_->base + data));
 }
 
 void serial_link::write_pending() {
@@ -88,7 +75,7 @@ void serial_link::write_pending() {
     crt::disable();
     if (tx_pending_) {
         tx_pending_ = 0;
-        crt::outportb(uint16_t(cfg_->base + data_reg), tx_slot_);
+        crt::outportb(uint16_t(cfg_->base + data), tx_slot_);
     }
     crt::enable();
 }
@@ -132,7 +119,7 @@ void serial_link::wait_seconds(double seconds) {
 void serial_link::port_interrupt(crt::regs& r) {
     uint16_t base = uint16_t(cfg_->base);
     if (crt::inportb(uint16_t(base + interrupt_id)) == id_received_data) {
-        uint8_t ch = crt::inportb(uint16_t(base + data_reg));
+        uint8_t ch = crt::inportb(uint16_t(base + data));
         if (ch == xoff) {
             tx_held_ = 1;
         } else if (ch == xon) {
@@ -142,7 +129,7 @@ void serial_link::port_interrupt(crt::regs& r) {
                 while (!(crt::inportb(uint16_t(base + line_status)) & lsr_transmit_empty)) {
                 }
                 tx_pending_ = 0;
-                crt::outportb(uint16_t(base + data_reg), tx_slot_);
+                crt::outportb(uint16_t(base + data), tx_slot_);
             }
         } else if (write_pos_ < rx_buffer_size) {
             rx_buffer_[write_pos_++] = ch;

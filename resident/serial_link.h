@@ -17,7 +17,6 @@ struct port_config {
     int16_t baud;
 };
 
-constexpr uint8_t xon = 0x11, xoff = 0x13;
 constexpr int rx_buffer_size = 1000;
 
 class serial_link {
@@ -61,8 +60,5 @@ private:
     pc::far_ptr handler_, old_port_vector_;
     pc::far_ptr tick_handler_, old_tick_vector_;
 };
-
-// 86, 286 or 386, from the flags register's bits 12-15.
-int measure_cpu_class();
 
 }  // namespace gwlog

@@ -2,6 +2,7 @@
 
 #include "common/program_dir.h"
 #include "common/tsr_control.h"
+#include "common/uart.h"
 #include "common/ups_codes.h"
 #include "pc/bios/bda.h"
 #include "pc/crt/stdio.h"
@@ -23,7 +24,6 @@ const char banner[] =
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
     "\xBC\n";
 
-constexpr int16_t port_bases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 void join(char* out, size_t size, const char* dir, const char* name) {
     out[0] = 0;
@@ -115,7 +115,7 @@ int monitor::main(int argc, char** argv) {
     }
     bool listed = false;
     for (int i = 0; i < 4; ++i)
-        if (crt::peek(pc::bda::segment, uint16_t(pc::bda::com_ports + 2 * i)) == uint16_t(port_bases[port_index_]))
+        if (crt::peek(pc::bda::segment, uint16_t(pc::bda::com_ports + 2 * i)) == uart::com_base[port_index_])
             listed = true;
     if (!listed) {
         crt::printf("\nCOM%d not found.\n\a", port_index_ + 1);
@@ -150,7 +150,7 @@ int monitor::main(int argc, char** argv) {
 }
 
 int monitor::open_and_test_ups() {
-    port_ = port_config{int16_t(port_index_), port_bases[port_index_], 0, 1, 8, 1200};
+    port_ = port_config{int16_t(port_index_), int16_t(uart::com_base[port_index_]), 0, 1, 8, 1200};
     link_.serial_open(port_);
     char text[48];
     for (const char* p = ups_wake_up; *p; ++p) link_.serial_putc(uint8_t(*p));

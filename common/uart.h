@@ -1,0 +1,23 @@
+#pragma once
+// The 8250/16450 UART as both programs drive it, and the standard COM ports.
+#include <cstdint>
+
+namespace uart {
+
+// Registers, from the port's base address.
+constexpr uint16_t data = 0, interrupt_enable = 1, interrupt_id = 2, line_control = 3, modem_control = 4,
+                   line_status = 5, modem_status = 6;
+constexpr uint8_t id_received_data = 0x04;
+constexpr uint8_t lsr_transmit_empty = 0x20;
+constexpr uint8_t mcr_dtr = 0x01, mcr_rts = 0x02, mcr_out2 = 0x08;
+constexpr uint8_t lcr_divisor_latch = 0x80;
+
+constexpr uint8_t xon = 0x11, xoff = 0x13;
+
+// Base addresses of COM1..COM4, by port index.
+constexpr uint16_t com_base[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+// Even indexes use IRQ 4 (vector 0Ch), odd ones IRQ 3 (vector 0Bh).
+constexpr uint8_t irq_vector(int index) { return uint8_t(0x0C - (index & 1)); }
+constexpr uint8_t irq_mask_bit(int index) { return uint8_t((index & 1) ? 0x08 : 0x10); }
+
+}  // namespace uart
