@@ -15,7 +15,7 @@ void serial_link::serial_open(const port_config& cfg) {
     cfg_ = &cfg;
     cpu_class_ = measure_cpu_class();
     uint16_t base = uint16_t(cfg.base);
-    uint8_t lcr = uint8_t(((cfg.data_bits - 5) & 3) | (((cfg.stop_bits - 1) & 1) << 2) | ((cfg.parity & 7) << 3));
+    uint8_t lcr = line_control_of(cfg);
     crt::outportb(uint16_t(base + line_control), uint8_t(lcr | 0x80));
     uint16_t divisor = uint16_t(115200L / cfg.baud);
     crt::outportb(uint16_t(base + data), uint8_t(divisor));

@@ -4,18 +4,11 @@
 // counts tick_counter and the transmit time-out.
 #include <cstdint>
 
+#include "common/uart.h"
 #include "pc/crt/crt.h"
 
 namespace gwlog {
 
-struct port_config {
-    int16_t index;      // 0..3 for COM1..COM4
-    int16_t base;
-    int16_t parity;     // the line control register's parity field
-    int16_t stop_bits;
-    int16_t data_bits;
-    int16_t baud;
-};
 
 constexpr int rx_buffer_size = 1000;
 

@@ -1,0 +1,154 @@
+#include "link/serial_port.h"
+
+#include "common/cpu_class.h"
+#include "pc/bios/bda.h"
+
+namespace gridward {
+
+using namespace uart;
+
+namespace {
+constexpr uint16_t tx_timeout = 50;
+constexpr int xoff_above = 900, xon_at_or_below = 100;
+}  // namespace
+
+void tick_step(tick_counters& t) {
+    if (t.tick_counter) --t.tick_counter;
+    if (t.tx_timeout_ticks) --t.tx_timeout_ticks;
+    else t.tx_timed_out = 1;
+}
+
+bool serial_port::port_present(int index) {
+    if (index < 0 || index > 3) return false;
+    for (int i = 0; i < 4; ++i)
+        if (crt::peek(pc::bda::segment, uint16_t(pc::bda::com_ports + 2 * i)) == com_base[index]) return true;
+    return false;
+}
+
+void serial_port::serial_open(const port_config& cfg) {
+    cfg_ = &cfg;
+    cpu_class_ = measure_cpu_class();
+    uint16_t base = uint16_t(cfg.base);
+    uint8_t lcr = line_control_of(cfg);
+    crt::outportb(uint16_t(base + line_control), uint8_t(lcr | lcr_divisor_latch));
+    uint16_t divisor = uint16_t(115200L / cfg.baud);
+    crt::outportb(uint16_t(base + data), uint8_t(divisor));
+    crt::outportb(uint16_t(base + interrupt_enable), uint8_t(divisor >> 8));
+    crt::outportb(uint16_t(base + line_control), lcr);
+    crt::outportb(uint16_t(base + modem_control), uint8_t(crt::inportb(uint16_t(base + modem_control)) | mcr_out2));
+    crt::outportb(0x21, uint8_t(crt::inportb(0x21) & ~irq_mask_bit(cfg.index)));
+    crt::outportb(uint16_t(base + interrupt_enable), 0x01);
+    crt::outportb(0x20, 0x20);
+    crt::inportb(uint16_t(base + data));
+    crt::inportb(uint16_t(base + line_status));
+    crt::inportb(uint16_t(base + modem_status));
+    crt::inportb(uint16_t(base + interrupt_id));
+    serial_flush();
+    vector_ = irq_vector(cfg.index);
+    if (handler_.null()) handler_ = crt::interrupt_handler([this](crt::regs& r) { port_interrupt(r); });
+    pc::far_ptr current = crt::getvect(vector_);
+    // Our own handler is never kept as the one to go back to.
+    if (!(current == handler_)) {
+        old_vector_ = current;
+        crt::setvect(vector_, handler_);
+    }
+}
+
+void serial_port::serial_close(int keep_irq) {
+    uint16_t base = uint16_t(cfg_->base);
+    if (!keep_irq) {
+        uint8_t mcr = crt::inportb(uint16_t(base + modem_control));
+        crt::outportb(uint16_t(base + modem_control), uint8_t(mcr & ~mcr_out2));
+        crt::outportb(uint16_t(base + interrupt_enable), 0);
+        crt::outportb(0x20, 0x20);
+    }
+    if (!(old_vector_ == handler_)) crt::setvect(vector_, old_vector_);
+    serial_flush();
+}
+
+void serial_port::serial_flush() {
+    write_pos_ = read_pos_ = 0;
+    rx_count_ = 0;
+    tx_pending_ = 0;
+    tx_slot_ = 0;
+    crt::inportb(uint16_t(cfg_->base + data));
+}
+
+void serial_port::write_pending() {
+    // Taking the pending character and writing it is one step: an XON arriving
+    // in between would write it a second time.
+    crt::disable();
+    if (tx_pending_) {
+        tx_pending_ = 0;
+        crt::outportb(uint16_t(cfg_->base + data), tx_slot_);
+    }
+    crt::enable();
+}
+
+void serial_port::send(uint8_t ch) {
+    tx_slot_ = ch;
+    tx_pending_ = 1;
+    if (tx_held_) return;  // written by the handler when XON comes
+    ticks_.tx_timeout_ticks = tx_timeout;
+    ticks_.tx_timed_out = 0;
+    while (!(crt::inportb(uint16_t(cfg_->base + line_status)) & lsr_transmit_empty) && !ticks_.tx_timed_out) {
+    }
+    if (!ticks_.tx_timed_out) write_pending();
+}
+
+void serial_port::serial_putc(uint8_t ch) { send(ch); }
+
+const char* serial_port::serial_read(int n) {
+    for (int i = 0; i < n; ++i) {
+        rx_text_[i] = char(rx_ring_[read_pos_]);
+        crt::disable();
+        read_pos_ = (read_pos_ + 1) % rx_ring_size;
+        --rx_count_;
+        bool release = rx_count_ <= xon_at_or_below && xoff_sent_;
+        crt::enable();
+        if (release) {
+            send(xon);
+            xoff_sent_ = 0;
+        }
+    }
+    rx_text_[n] = 0;
+    return rx_text_;
+}
+
+void serial_port::wait_seconds(double seconds) {
+    ticks_.tick_counter = uint16_t(int(seconds * 182 / 10 + 1));
+    while (ticks_.tick_counter) crt::relax();
+}
+
+void serial_port::port_interrupt(crt::regs& r) {
+    uint16_t base = uint16_t(cfg_->base);
+    if (crt::inportb(uint16_t(base + interrupt_id)) == id_received_data) {
+        uint8_t ch = crt::inportb(uint16_t(base + data));
+        if (ch == xoff) {
+            tx_held_ = 1;
+        } else if (ch == xon) {
+            tx_held_ = 0;
+            if (tx_pending_) {
+                // Interrupts are off: the wait relies on the UART becoming ready.
+                while (!(crt::inportb(uint16_t(base + line_status)) & lsr_transmit_empty)) {
+                }
+                tx_pending_ = 0;
+                crt::outportb(uint16_t(base + data), tx_slot_);
+            }
+        } else {
+            if (rx_count_ > xoff_above && !xoff_sent_) {
+                send(xoff);
+                xoff_sent_ = 1;
+            }
+            if (rx_count_ < rx_ring_size) {
+                rx_ring_[write_pos_] = ch;
+                write_pos_ = (write_pos_ + 1) % rx_ring_size;
+                ++rx_count_;
+            }
+        }
+        crt::outportb(0x20, 0x20);
+    }
+    if (cpu_class_ == 386) crt::chain_intr(old_vector_, r);
+}
+
+}  // namespace gridward
