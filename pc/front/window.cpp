@@ -1,5 +1,10 @@
 #include "pc/front/window.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -235,7 +240,21 @@ bool window_frontend::screenshot(rgb_image& out, std::string& error) {
     return ok;
 }
 
+namespace {
+// Probing for sound where there is none makes the sound library complain on
+// stderr: look for a sound server or device first.
+bool host_has_sound() {
+    if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+    if (::access("/dev/snd", F_OK) == 0) return true;
+    const char* run = std::getenv("XDG_RUNTIME_DIR");
+    if (!run) return false;
+    std::string dir = run;
+    return ::access((dir + "/pulse/native").c_str(), F_OK) == 0 || ::access((dir + "/pipewire-0").c_str(), F_OK) == 0;
+}
+}  // namespace
+
 void window_frontend::open_audio() {
+    if (!host_has_sound()) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound, and nothing else lost
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
