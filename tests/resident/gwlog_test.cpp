@@ -19,11 +19,13 @@ namespace {
 struct line_watch {
     std::string sent;
     int bells = 0;
+    std::vector<double> polls;  // machine seconds at which a poll command went out
     void attach(machine& m) {
         m.log.listener = [this](const std::string& line) {
             if (line.find(" BEL") != std::string::npos) ++bells;
             size_t at = line.find(" COM1> \"");
             if (at == std::string::npos) return;
+            if (line.find("\"F\\rD 16\\r\"") != std::string::npos) polls.push_back(std::stod(line));
             std::string body = line.substr(at + 8, line.size() - at - 9);
             for (size_t i = 0; i < body.size(); ++i) {
                 if (body[i] != '\\') {
@@ -230,6 +232,19 @@ TEST_F(gwlog_fixture, a_pulled_cable_shows_the_message_on_the_fourth_failure_the
               0)
         << t->failure();
     EXPECT_GE(count(log(), "Communications Retry."), 2u);
+    // Polls go out a period (182 ticks) apart until the cable goes. Then the first
+    // failure is silent, and three retries follow, each 54 + 10 ticks after the
+    // poll before; the fourth failure shows the message, and polling goes back to
+    // the period's grid.
+    std::vector<double> ticks;
+    for (double p : com1.polls) ticks.push_back(p * 1193182.0 / 65536.0);
+    size_t first = 1;
+    while (first < ticks.size() && std::abs(ticks[first] - ticks[first - 1] - 64) > 1) ++first;
+    --first;  // the first poll that failed
+    ASSERT_LT(first + 5, ticks.size());
+    for (size_t i = first + 1; i <= first + 3; ++i) EXPECT_NEAR(ticks[i] - ticks[i - 1], 64, 1.0) << i;
+    EXPECT_NEAR(ticks[first + 4] - ticks[first], 2 * 182, 1.0);
+    EXPECT_NEAR(ticks[first + 5] - ticks[first + 4], 182, 1.0);
 }
 
 TEST_F(gwlog_fixture, the_shutdown_sends_off_and_types_the_macro_into_the_prompt) {
@@ -672,6 +687,20 @@ TEST_F(gwlog_fixture, unload_is_refused_while_another_program_hooked_in_after_it
         << t->failure();
     EXPECT_EQ(exit_code(), 1);
     EXPECT_EQ(log().find("GridWard Terminated."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+TEST_F(gwlog_fixture, an_old_gw_dat_sav_goes_at_installation_even_without_a_gw_dat_txt) {
+    boot();
+    t->write_file("GRIDWARD/GW_DAT.SAV", "older data");
+    ASSERT_EQ(run(std::string(install)), 0) << t->failure();
+    EXPECT_FALSE(t->exists("GRIDWARD/GW_DAT.SAV"));
+    EXPECT_EQ(t->read_file("GRIDWARD/GW_DAT.TXT").size(), 4u);
 }
 
 }  // namespace
