@@ -8,13 +8,12 @@ namespace gridward {
 using namespace uart;
 
 namespace {
-constexpr uint16_t tx_timeout = 50;
 constexpr int xoff_above = 900, xon_at_or_below = 100;
 }  // namespace
 
 void tick_step(tick_counters& t) {
-    if (t.tick_counter) --t.tick_counter;
-    if (t.tx_timeout_ticks) --t.tx_timeout_ticks;
+    if (t.tick_counter) t.tick_counter = uint16_t(t.tick_counter - 1);
+    if (t.tx_timeout_ticks) t.tx_timeout_ticks = uint16_t(t.tx_timeout_ticks - 1);
     else t.tx_timed_out = 1;
 }
 
@@ -28,21 +27,7 @@ bool serial_port::port_present(int index) {
 void serial_port::serial_open(const port_config& cfg) {
     cfg_ = &cfg;
     cpu_class_ = measure_cpu_class();
-    uint16_t base = uint16_t(cfg.base);
-    uint8_t lcr = line_control_of(cfg);
-    crt::outportb(uint16_t(base + line_control), uint8_t(lcr | lcr_divisor_latch));
-    uint16_t divisor = uint16_t(115200L / cfg.baud);
-    crt::outportb(uint16_t(base + data), uint8_t(divisor));
-    crt::outportb(uint16_t(base + interrupt_enable), uint8_t(divisor >> 8));
-    crt::outportb(uint16_t(base + line_control), lcr);
-    crt::outportb(uint16_t(base + modem_control), uint8_t(crt::inportb(uint16_t(base + modem_control)) | mcr_out2));
-    crt::outportb(0x21, uint8_t(crt::inportb(0x21) & ~irq_mask_bit(cfg.index)));
-    crt::outportb(uint16_t(base + interrupt_enable), 0x01);
-    crt::outportb(0x20, 0x20);
-    crt::inportb(uint16_t(base + data));
-    crt::inportb(uint16_t(base + line_status));
-    crt::inportb(uint16_t(base + modem_status));
-    crt::inportb(uint16_t(base + interrupt_id));
+    program_port(cfg);
     serial_flush();
     vector_ = irq_vector(cfg.index);
     if (handler_.null()) handler_ = crt::interrupt_handler([this](crt::regs& r) { port_interrupt(r); });
@@ -69,31 +54,12 @@ void serial_port::serial_close(int keep_irq) {
 void serial_port::serial_flush() {
     write_pos_ = read_pos_ = 0;
     rx_count_ = 0;
-    tx_pending_ = 0;
-    tx_slot_ = 0;
+    tx_.clear();
     crt::inportb(uint16_t(cfg_->base + data));
 }
 
-void serial_port::write_pending() {
-    // Taking the pending character and writing it is one step: an XON arriving
-    // in between would write it a second time.
-    crt::disable();
-    if (tx_pending_) {
-        tx_pending_ = 0;
-        crt::outportb(uint16_t(cfg_->base + data), tx_slot_);
-    }
-    crt::enable();
-}
-
 void serial_port::send(uint8_t ch) {
-    tx_slot_ = ch;
-    tx_pending_ = 1;
-    if (tx_held_) return;  // written by the handler when XON comes
-    ticks_.tx_timeout_ticks = tx_timeout;
-    ticks_.tx_timed_out = 0;
-    while (!(crt::inportb(uint16_t(cfg_->base + line_status)) & lsr_transmit_empty) && !ticks_.tx_timed_out) {
-    }
-    if (!ticks_.tx_timed_out) write_pending();
+    tx_.send(uint16_t(cfg_->base), ch, ticks_.tx_timeout_ticks, ticks_.tx_timed_out);
 }
 
 void serial_port::serial_putc(uint8_t ch) { send(ch); }
@@ -103,7 +69,7 @@ const char* serial_port::serial_read(int n) {
         rx_text_[i] = char(rx_ring_[read_pos_]);
         crt::disable();
         read_pos_ = (read_pos_ + 1) % rx_ring_size;
-        --rx_count_;
+        rx_count_ = rx_count_ - 1;
         bool release = rx_count_ <= xon_at_or_below && xoff_sent_;
         crt::enable();
         if (release) {
@@ -125,16 +91,9 @@ void serial_port::port_interrupt(crt::regs& r) {
     if (crt::inportb(uint16_t(base + interrupt_id)) == id_received_data) {
         uint8_t ch = crt::inportb(uint16_t(base + data));
         if (ch == xoff) {
-            tx_held_ = 1;
+            tx_.held = 1;
         } else if (ch == xon) {
-            tx_held_ = 0;
-            if (tx_pending_) {
-                // Interrupts are off: the wait relies on the UART becoming ready.
-                while (!(crt::inportb(uint16_t(base + line_status)) & lsr_transmit_empty)) {
-                }
-                tx_pending_ = 0;
-                crt::outportb(uint16_t(base + data), tx_slot_);
-            }
+            tx_.release(base);
         } else {
             if (rx_count_ > xoff_above && !xoff_sent_) {
                 send(xoff);
@@ -143,7 +102,7 @@ void serial_port::port_interrupt(crt::regs& r) {
             if (rx_count_ < rx_ring_size) {
                 rx_ring_[write_pos_] = ch;
                 write_pos_ = (write_pos_ + 1) % rx_ring_size;
-                ++rx_count_;
+                rx_count_ = rx_count_ + 1;
             }
         }
         crt::outportb(0x20, 0x20);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/uart.h"
+#include "common/uart_driver.h"
 #include "pc/crt/crt.h"
 
 namespace gridward {
@@ -43,7 +44,6 @@ public:
 private:
     void port_interrupt(crt::regs& r);
     void send(uint8_t ch);
-    void write_pending();
 
     tick_counters& ticks_;
     const port_config* cfg_ = nullptr;
@@ -51,9 +51,7 @@ private:
     int write_pos_ = 0, read_pos_ = 0;
     volatile int rx_count_ = 0;
     char rx_text_[rx_ring_size + 1] = {};
-    uint8_t tx_slot_ = 0;
-    volatile uint16_t tx_pending_ = 0;
-    volatile uint16_t tx_held_ = 0;
+    uart::transmit_slot tx_;
     uint16_t xoff_sent_ = 0;
     int cpu_class_ = 86;
     uint8_t vector_ = 0x0C;

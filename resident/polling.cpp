@@ -49,8 +49,11 @@ void monitor::time_stamp(char out[24]) {
     crt::intdos(&date, &date);
     time.ah = 0x2C;
     crt::intdos(&time, &time);
-    std::snprintf(out, 24, "%02u/%02u/%4u - %02u:%02u:%02u, ", unsigned(date.dh), unsigned(date.dl),
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%02u/%02u/%4u - %02u:%02u:%02u, ", unsigned(date.dh), unsigned(date.dl),
                   unsigned(date.cx), unsigned(time.ch), unsigned(time.cl), unsigned(time.dh));
+    std::memcpy(out, stamp, 23);
+    out[23] = 0;
 }
 
 void monitor::log_event(int number) {

@@ -39,9 +39,12 @@ void monitor::timer_hook(crt::regs& r) {
         try_dispatch();
         return;
     }
-    if (job_countdown_ && --job_countdown_ == 0) {
-        try_dispatch();
-        return;
+    if (job_countdown_) {
+        job_countdown_ = uint16_t(job_countdown_ - 1);
+        if (job_countdown_ == 0) {
+            try_dispatch();
+            return;
+        }
     }
     if (!busy_ && link_.rx_count() && !shutdown_started_) {
         try_dispatch();

@@ -7,30 +7,11 @@ namespace gwlog {
 
 using namespace uart;
 
-namespace {
-constexpr uint16_t tx_timeout = 50;
-}  // namespace
-
 void serial_link::serial_open(const port_config& cfg) {
     cfg_ = &cfg;
     cpu_class_ = measure_cpu_class();
-    uint16_t base = uint16_t(cfg.base);
-    uint8_t lcr = line_control_of(cfg);
-    crt::outportb(uint16_t(base + line_control), uint8_t(lcr | 0x80));
-    uint16_t divisor = uint16_t(115200L / cfg.baud);
-    crt::outportb(uint16_t(base + data), uint8_t(divisor));
-    crt::outportb(uint16_t(base + interrupt_enable), uint8_t(divisor >> 8));
-    crt::outportb(uint16_t(base + line_control), lcr);
-    crt::outportb(uint16_t(base + modem_control), uint8_t(crt::inportb(uint16_t(base + modem_control)) | mcr_out2));
-    // The IRQ follows from the index's lowest bit: even ports IRQ 4, odd IRQ 3.
+    program_port(cfg);
     vector_ = irq_vector(cfg.index);
-    crt::outportb(0x21, uint8_t(crt::inportb(0x21) & ~irq_mask_bit(cfg.index)));
-    crt::outportb(uint16_t(base + interrupt_enable), 0x01);
-    crt::outportb(0x20, 0x20);
-    crt::inportb(uint16_t(base + data));
-    crt::inportb(uint16_t(base + line_status));
-    crt::inportb(uint16_t(base + modem_status));
-    crt::inportb(uint16_t(base + interrupt_id));
     serial_flush();
 
     if (handler_.null()) handler_ = crt::interrupt_handler([this](crt::regs& r) { port_interrupt(r); });
@@ -64,31 +45,12 @@ bool serial_link::vectors_are_ours() const {
 void serial_link::serial_flush() {
     write_pos_ = read_pos_ = 0;
     rx_count_ = 0;
-    tx_pending_ = 0;
-    tx_slot_ = 0;
+    tx_.clear();
     crt::inportb(uint16_t(cfg_->base + data));
 }
 
-void serial_link::write_pending() {
-    // Taking the pending character and writing it is one step: an XON that
-    // arrives in between would write it a second time.
-    crt::disable();
-    if (tx_pending_) {
-        tx_pending_ = 0;
-        crt::outportb(uint16_t(cfg_->base + data), tx_slot_);
-    }
-    crt::enable();
-}
-
 void serial_link::send(uint8_t ch) {
-    tx_slot_ = ch;
-    tx_pending_ = 1;
-    if (tx_held_) return;
-    tx_timeout_ticks_ = tx_timeout;
-    tx_timed_out_ = 0;
-    while (!(crt::inportb(uint16_t(cfg_->base + line_status)) & lsr_transmit_empty) && !tx_timed_out_) {
-    }
-    if (!tx_timed_out_) write_pending();
+    tx_.send(uint16_t(cfg_->base), ch, tx_timeout_ticks_, tx_timed_out_);
 }
 
 void serial_link::serial_putc(uint8_t ch) { send(ch); }
@@ -98,7 +60,7 @@ const char* serial_link::serial_read(int n) {
     for (; i < n && rx_count_ > 0; ++i) {
         rx_text_[i] = char(rx_buffer_[read_pos_++]);
         crt::disable();
-        --rx_count_;
+        rx_count_ = rx_count_ - 1;
         bool emptied = rx_count_ == 0;
         if (emptied) write_pos_ = read_pos_ = 0;
         crt::enable();
@@ -121,19 +83,12 @@ void serial_link::port_interrupt(crt::regs& r) {
     if (crt::inportb(uint16_t(base + interrupt_id)) == id_received_data) {
         uint8_t ch = crt::inportb(uint16_t(base + data));
         if (ch == xoff) {
-            tx_held_ = 1;
+            tx_.held = 1;
         } else if (ch == xon) {
-            tx_held_ = 0;
-            if (tx_pending_) {
-                // Interrupts are off here: the wait relies on the UART becoming ready.
-                while (!(crt::inportb(uint16_t(base + line_status)) & lsr_transmit_empty)) {
-                }
-                tx_pending_ = 0;
-                crt::outportb(uint16_t(base + data), tx_slot_);
-            }
+            tx_.release(base);
         } else if (write_pos_ < rx_buffer_size) {
             rx_buffer_[write_pos_++] = ch;
-            ++rx_count_;
+            rx_count_ = rx_count_ + 1;
             if (rx_count_ > 800 && !xoff_sent_) {
                 send(xoff);
                 xoff_sent_ = 1;
@@ -146,8 +101,8 @@ void serial_link::port_interrupt(crt::regs& r) {
 
 void serial_link::tick(crt::regs& r) {
     crt::chain_intr(old_tick_vector_, r);
-    if (tick_counter) --tick_counter;
-    if (tx_timeout_ticks_) --tx_timeout_ticks_;
+    if (tick_counter) tick_counter = uint16_t(tick_counter - 1);
+    if (tx_timeout_ticks_) tx_timeout_ticks_ = uint16_t(tx_timeout_ticks_ - 1);
     else tx_timed_out_ = 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/uart.h"
+#include "common/uart_driver.h"
 #include "pc/crt/crt.h"
 
 namespace gwlog {
@@ -35,16 +36,13 @@ private:
     void port_interrupt(crt::regs& r);
     void tick(crt::regs& r);
     void send(uint8_t ch);
-    void write_pending();
 
     const port_config* cfg_ = nullptr;
     uint8_t rx_buffer_[rx_buffer_size] = {};
     int write_pos_ = 0, read_pos_ = 0;
     volatile int rx_count_ = 0;
     char rx_text_[rx_buffer_size + 1] = {};
-    uint8_t tx_slot_ = 0;
-    volatile uint16_t tx_pending_ = 0;
-    volatile uint16_t tx_held_ = 0;
+    uart::transmit_slot tx_;
     uint16_t xoff_sent_ = 0;
     volatile uint16_t tx_timeout_ticks_ = 0;
     volatile uint16_t tx_timed_out_ = 0;

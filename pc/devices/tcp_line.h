@@ -16,7 +16,7 @@ public:
     // `listen`: wait for a connection on 127.0.0.1:port instead of making one.
     tcp_line(machine& m, std::string host, uint16_t port, bool listen);
     ~tcp_line() override;
-    // False with the reason when the spec cannot work (not loopback, port taken).
+    // False with the reason when the option cannot work (not loopback, port taken).
     bool open(std::string& error);
 
     void attach(line_port* port) override;

@@ -142,7 +142,9 @@ TEST_F(gwlog_fixture, switches_and_arguments_without_and_with_a_resident_copy) {
         s += std::string("type \"") + r.line + "\\r\"\nwait-prompt 30s\nexpect-screen \"" + r.message + "\"\n";
         ASSERT_EQ(run(s), 0) << r.line << ": " << t->failure();
         EXPECT_EQ(exit_code(), r.status) << r.line;
-        if (!r.resident_first) EXPECT_NE(screen().find("Release 1.0"), std::string::npos);
+        if (!r.resident_first) {
+            EXPECT_NE(screen().find("Release 1.0"), std::string::npos);
+        }
     }
 }
 
@@ -221,7 +223,9 @@ TEST_F(gwlog_fixture, alarm_words_are_logged_as_events) {
         ASSERT_EQ(run(std::string("ups alarm ") + r.word + "\n" + install + "wait 60s\n"), 0) << t->failure();
         for (const std::string& e : r.expected) EXPECT_NE(log().find(e), std::string::npos) << r.word << " " << e;
         EXPECT_EQ(log().find("Shutdown Activated.") != std::string::npos, r.shutdown) << r.word;
-        if (std::string(r.word) == "8000" && !r.temperature_shutdown) EXPECT_GE(count(log(), "High Ambient Temp."), 5u);
+        if (std::string(r.word) == "8000" && !r.temperature_shutdown) {
+            EXPECT_GE(count(log(), "High Ambient Temp."), 5u);  // logged at every evaluation
+        }
     }
 }
 
