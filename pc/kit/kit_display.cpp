@@ -1,0 +1,138 @@
+// The display's state and the two text drivers, which write the adapter's video
+// memory; the graphics driver draws in kit_ega.cpp.
+#include <algorithm>
+#include <cstring>
+
+#include "pc/crt/crt.h"
+#include "pc/dos/dos.h"
+#include "pc/kit/kit_state.h"
+
+namespace kit_internal {
+
+namespace {
+struct binding {
+    const pc::machine* machine = nullptr;
+    const pc::dos::run* run = nullptr;
+    uint16_t psp = 0;
+    std::shared_ptr<state> s;
+};
+binding the_binding;
+
+uint16_t text_segment() { return current().driver == KIT_DRIVER_MONO_TEXT ? 0xB000 : 0xB800; }
+
+int video_mode() {
+    crt::regs r;
+    r.ah = 0x0F;
+    crt::int86(0x10, &r, &r);
+    return r.al & 0x7F;
+}
+
+uint16_t paragraphs_for(long bytes) { return uint16_t((bytes + 15) / 16); }
+
+void start_afresh() {
+    the_binding.machine = &crt::machine();
+    the_binding.run = crt::kernel().running();
+    the_binding.psp = crt::psp();
+    the_binding.s = std::make_shared<state>();
+    for (int a = 0; a < 256; ++a) the_binding.s->mono_map[size_t(a)] = uint8_t(a);
+}
+}  // namespace
+
+state& current() {
+    if (!the_binding.s || the_binding.machine != &crt::machine() || the_binding.run != crt::kernel().running() ||
+        the_binding.psp != crt::psp()) {
+        start_afresh();
+    }
+    return *the_binding.s;
+}
+
+std::shared_ptr<state> current_shared() {
+    current();
+    return the_binding.s;
+}
+
+bool graphics() { return current().driver == KIT_DRIVER_EGA_GRAPHICS; }
+
+}  // namespace kit_internal
+
+using namespace kit_internal;
+
+int kit_open_display(int driver) {
+    static constexpr int modes[] = {0, 0x10, 0x03, 0x07};
+    if (driver < KIT_DRIVER_EGA_GRAPHICS || driver > KIT_DRIVER_MONO_TEXT) return 0;
+    // A run's kit begins here: nothing of an earlier run (or PC) may be left.
+    start_afresh();
+    state& s = current();
+    if (video_mode() != modes[driver]) {
+        s.driver = 0;
+        return 0;
+    }
+    s.driver = driver;
+    return 1;
+}
+
+void kit_close_display(void) {
+    state& s = current();
+    if (s.mouse_on) kit_mouse_support(0);
+    s.driver = 0;
+}
+
+int kit_display_driver(void) { return current().driver; }
+
+void kit_map_attribute(uint8_t attr, uint8_t background, uint8_t foreground) {
+    current().mono_map[attr] = uint8_t((background & 0x0F) << 4 | (foreground & 0x0F));
+}
+
+void kit_enable_screen_files(void) { current().screen_files = true; }
+int kit_screen_files_enabled(void) { return current().screen_files ? 1 : 0; }
+
+void kit_put_cell(int row, int col, uint8_t ch, uint8_t attr) {
+    if (row < 0 || row >= KIT_ROWS || col < 0 || col >= KIT_COLUMNS) return;
+    state& s = current();
+    if (s.driver == KIT_DRIVER_EGA_GRAPHICS) {
+        ega_put_cell(row, col, ch, attr);
+        return;
+    }
+    if (!s.driver) return;
+    if (s.driver == KIT_DRIVER_MONO_TEXT) attr = s.mono_map[attr];
+    crt::poke(text_segment(), uint16_t((row * KIT_COLUMNS + col) * 2), uint16_t(ch | attr << 8));
+}
+
+void kit_put_text(int row, int col, const char* text, int width, uint8_t attr) {
+    if (!text) text = "";
+    int length = int(std::strlen(text));
+    if (width < 0) width = length;
+    for (int i = 0; i < width; ++i) kit_put_cell(row, col + i, i < length ? uint8_t(text[i]) : ' ', attr);
+}
+
+kit_area kit_save_area(int top, int left, int bottom, int right) {
+    kit_area a{std::max(top, 0), std::max(left, 0), std::min(bottom, KIT_ROWS - 1), std::min(right, KIT_COLUMNS - 1), 0};
+    if (a.top > a.bottom || a.left > a.right || !current().driver) return a;
+    long bytes = graphics() ? ega_area_bytes(a) : long(a.bottom - a.top + 1) * (a.right - a.left + 1) * 2;
+    uint16_t seg = 0;
+    if (crt::allocmem(paragraphs_for(bytes), &seg) != -1) return a;
+    a.segment = seg;
+    if (graphics()) {
+        ega_save(a);
+        return a;
+    }
+    uint16_t out = 0;
+    for (int r = a.top; r <= a.bottom; ++r)
+        for (int c = a.left; c <= a.right; ++c, out += 2)
+            crt::poke(seg, out, crt::peek(text_segment(), uint16_t((r * KIT_COLUMNS + c) * 2)));
+    return a;
+}
+
+void kit_restore_area(kit_area* a) {
+    if (!a || !a->segment) return;
+    if (graphics()) {
+        ega_restore(*a);
+    } else if (current().driver) {
+        uint16_t in = 0;
+        for (int r = a->top; r <= a->bottom; ++r)
+            for (int c = a->left; c <= a->right; ++c, in += 2)
+                crt::poke(text_segment(), uint16_t((r * KIT_COLUMNS + c) * 2), crt::peek(a->segment, in));
+    }
+    crt::freemem(a->segment);
+    a->segment = 0;
+}

@@ -1,0 +1,300 @@
+// Fields bound to the program's variables, and the modal run of a form or menu.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/kit/kit_state.h"
+
+using namespace kit_internal;
+
+namespace {
+
+constexpr uint16_t key_esc = 0x011B, key_enter = 0x1C0D, key_tab = 0x0F09, key_back_tab = 0x0F00;
+constexpr uint16_t key_up = 0x4800, key_down = 0x5000, key_left = 0x4B00, key_right = 0x4D00;
+constexpr uint16_t key_home = 0x4700, key_end = 0x4F00, key_del = 0x5300, key_backspace = 0x0E08;
+constexpr uint16_t key_space = 0x3920;
+
+bool selectable(const kit_field& f) { return f.spec.type != KIT_FIELD_DISPLAY; }
+bool valid(const kit_window* w, int i) { return i >= 0 && i < int(w->fields.size()); }
+
+int value_width(const kit_field& f) {
+    if (f.spec.width > 0) return f.spec.width;
+    switch (f.spec.type) {
+    case KIT_FIELD_NUMBER: return 6;
+    case KIT_FIELD_TEXT: return std::max(f.max_length, 1);
+    default: return int(f.label.size());
+    }
+}
+
+void move_cursor(kit_window* w, int to) {
+    if (!valid(w, to) || !selectable(w->fields[size_t(to)])) return;
+    int from = w->cursor;
+    w->cursor = to;
+    kit_field& f = w->fields[size_t(to)];
+    if (f.spec.type == KIT_FIELD_TEXT && f.text) f.edit_pos = int(std::strlen(f.text));
+    if (w->shown) {
+        if (valid(w, from)) draw_field(w, from);
+        draw_field(w, to);
+    }
+}
+
+// The next (or previous) field that can hold the cursor, round the end.
+void step_cursor(kit_window* w, int direction) {
+    int n = int(w->fields.size());
+    for (int k = 1; k <= n; ++k) {
+        int i = ((w->cursor < 0 ? (direction > 0 ? -1 : 0) : w->cursor) + direction * k + n * k) % n;
+        if (selectable(w->fields[size_t(i)])) {
+            move_cursor(w, i);
+            return;
+        }
+    }
+}
+
+void act(kit_window* w, int i) {
+    if (!valid(w, i)) return;
+    kit_field& f = w->fields[size_t(i)];
+    switch (f.spec.type) {
+    case KIT_FIELD_CHECK:
+        if (f.flag) *f.flag = *f.flag ? 0 : 1;
+        break;
+    case KIT_FIELD_RADIO:
+        for (kit_field& g : w->fields)
+            if (g.spec.type == KIT_FIELD_RADIO && g.spec.group == f.spec.group && g.flag) *g.flag = 0;
+        if (f.flag) *f.flag = 1;
+        break;
+    case KIT_FIELD_BUTTON:
+    case KIT_FIELD_ITEM:
+        kit_form_exit(w, f.spec.code);
+        return;
+    default:
+        return;
+    }
+    if (w->shown) kit_window_paint(w, KIT_PAINT_FIELDS);
+}
+
+bool edit_text(kit_field& f, uint16_t key) {
+    if (!f.text) return false;
+    int length = int(std::strlen(f.text));
+    f.edit_pos = std::clamp(f.edit_pos, 0, length);
+    uint8_t ch = uint8_t(key & 0xFF);
+    if (key == key_left) f.edit_pos = std::max(0, f.edit_pos - 1);
+    else if (key == key_right) f.edit_pos = std::min(length, f.edit_pos + 1);
+    else if (key == key_home) f.edit_pos = 0;
+    else if (key == key_end) f.edit_pos = length;
+    else if (key == key_backspace) {
+        if (f.edit_pos == 0) return true;
+        std::memmove(f.text + f.edit_pos - 1, f.text + f.edit_pos, size_t(length - f.edit_pos + 1));
+        --f.edit_pos;
+    } else if (key == key_del) {
+        if (f.edit_pos < length) std::memmove(f.text + f.edit_pos, f.text + f.edit_pos + 1, size_t(length - f.edit_pos));
+    } else if (ch >= 0x20 && ch != 0x7F) {
+        if (length >= f.max_length) return true;
+        std::memmove(f.text + f.edit_pos + 1, f.text + f.edit_pos, size_t(length - f.edit_pos + 1));
+        f.text[f.edit_pos++] = char(ch);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool edit_number(kit_field& f, uint16_t key) {
+    if (!f.number) return false;
+    uint8_t ch = uint8_t(key & 0xFF);
+    long v = *f.number;
+    if (ch >= '0' && ch <= '9') {
+        long d = ch - '0';
+        long next = v < 0 ? v * 10 - d : v * 10 + d;
+        if (next < -32768 || next > 32767) return true;
+        v = next;
+    } else if (ch == '-') {
+        v = -v;
+        if (v > 32767) return true;
+    } else if (key == key_backspace) {
+        v /= 10;
+    } else {
+        return false;
+    }
+    *f.number = int16_t(v);
+    return true;
+}
+
+void handle_key(kit_window* w, uint16_t key) {
+    kit_field* f = valid(w, w->cursor) ? &w->fields[size_t(w->cursor)] : nullptr;
+    int type = f ? f->spec.type : 0;
+    if (key == key_esc) {
+        kit_form_exit(w, KIT_ESCAPED);
+    } else if (key == KIT_SELECT) {
+        act(w, w->cursor);
+    } else if (key == key_space && (type == KIT_FIELD_CHECK || type == KIT_FIELD_RADIO)) {
+        act(w, w->cursor);
+    } else if (key == key_enter) {
+        if (type == KIT_FIELD_ITEM) act(w, w->cursor);
+        else step_cursor(w, 1);
+    } else if (type == KIT_FIELD_ITEM && (key == key_left || key == key_right)) {
+        inter_field_grid(w, key);  // menus laid out in columns
+    } else if (key == key_tab || key == key_down) {
+        step_cursor(w, 1);
+    } else if (key == key_back_tab || key == key_up) {
+        step_cursor(w, -1);
+    } else if (type == KIT_FIELD_TEXT && edit_text(*f, key)) {
+        draw_field(w, w->cursor);
+    } else if (type == KIT_FIELD_NUMBER && edit_number(*f, key)) {
+        draw_field(w, w->cursor);
+    }
+}
+
+}  // namespace
+
+namespace kit_internal {
+
+void draw_field(kit_window* w, int i) {
+    if (!w->shown || !valid(w, i)) return;
+    const kit_field& f = w->fields[size_t(i)];
+    bool under_cursor = i == w->cursor;
+    bool button = f.spec.type == KIT_FIELD_BUTTON || f.spec.type == KIT_FIELD_ITEM;
+    uint8_t attr = w->colors[KIT_COLOR_NORMAL];
+    if (button && w->colors[KIT_COLOR_BUTTON]) attr = w->colors[KIT_COLOR_BUTTON];
+    if (under_cursor) {
+        attr = w->colors[KIT_COLOR_CURSOR];
+        if (button && w->colors[KIT_COLOR_BUTTON_CURSOR]) attr = w->colors[KIT_COLOR_BUTTON_CURSOR];
+    }
+    std::string shown;
+    int width = value_width(f);
+    switch (f.spec.type) {
+    case KIT_FIELD_CHECK:
+        shown = std::string(f.flag && *f.flag ? "[X] " : "[ ] ") + f.label;
+        width = int(shown.size());
+        break;
+    case KIT_FIELD_RADIO:
+        shown = std::string(f.flag && *f.flag ? "(*) " : "( ) ") + f.label;
+        width = int(shown.size());
+        break;
+    case KIT_FIELD_NUMBER: {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%*d", width, f.number ? *f.number : 0);
+        shown = digits;
+        break;
+    }
+    case KIT_FIELD_TEXT: {
+        std::string text = f.text ? f.text : "";
+        // Keep the editing place in view when the text is wider than the field.
+        size_t first = f.edit_pos >= width ? size_t(f.edit_pos - width + 1) : 0;
+        shown = text.substr(std::min(first, text.size()));
+        break;
+    }
+    case KIT_FIELD_DISPLAY:
+        shown = f.text ? f.text : f.label;
+        break;
+    default:
+        shown = f.label;
+        break;
+    }
+    if (int(shown.size()) > width) shown.resize(size_t(width));
+    int room = w->cols - f.spec.col;
+    if (room <= 0 || f.spec.row < 0 || f.spec.row >= w->rows) return;
+    width = std::min(width, room);
+    kit_put_text(w->row + w->edge() + f.spec.row, w->col + w->edge() + f.spec.col, shown.c_str(), width, attr);
+}
+
+}  // namespace kit_internal
+
+int kit_field_add(kit_window* w, const kit_field_spec* spec) {
+    if (!w || !spec || spec->type < KIT_FIELD_CHECK || spec->type > KIT_FIELD_ITEM) return -1;
+    kit_field f;
+    f.spec = *spec;
+    f.label = spec->label ? spec->label : "";
+    f.spec.label = nullptr;
+    w->fields.push_back(std::move(f));
+    return int(w->fields.size()) - 1;
+}
+
+int kit_field_count(const kit_window* w) { return int(w->fields.size()); }
+
+int kit_field_bind_flag(kit_window* w, int field, uint16_t* flag) {
+    if (!valid(w, field)) return 0;
+    kit_field& f = w->fields[size_t(field)];
+    if (f.spec.type != KIT_FIELD_CHECK && f.spec.type != KIT_FIELD_RADIO) return 0;
+    f.flag = flag;
+    return 1;
+}
+
+int kit_field_bind_flag(kit_window* w, int field, int16_t* flag) {
+    // The signed and unsigned words may alias: the flag is only 0 or 1 either way.
+    return kit_field_bind_flag(w, field, reinterpret_cast<uint16_t*>(flag));
+}
+
+int kit_field_bind_number(kit_window* w, int field, int16_t* number) {
+    if (!valid(w, field) || w->fields[size_t(field)].spec.type != KIT_FIELD_NUMBER) return 0;
+    w->fields[size_t(field)].number = number;
+    return 1;
+}
+
+int kit_field_bind_text(kit_window* w, int field, char* buffer, int max_length) {
+    if (!valid(w, field)) return 0;
+    kit_field& f = w->fields[size_t(field)];
+    if (f.spec.type != KIT_FIELD_TEXT && f.spec.type != KIT_FIELD_DISPLAY) return 0;
+    f.text = buffer;
+    f.max_length = std::max(max_length, 0);
+    f.edit_pos = buffer ? int(std::strlen(buffer)) : 0;
+    return 1;
+}
+
+int kit_form_set_cursor(kit_window* w, int field) {
+    if (!valid(w, field) || !selectable(w->fields[size_t(field)])) return 0;
+    move_cursor(w, field);
+    return 1;
+}
+
+int kit_form_cursor(const kit_window* w) { return w->cursor; }
+
+void kit_form_set_key_function(kit_window* w, kit_key_function fn) { w->key_function = std::move(fn); }
+
+void kit_form_exit(kit_window* w, int code) {
+    w->exit_requested = true;
+    w->exit_code = code;
+}
+
+int inter_field_grid(kit_window* w, uint16_t key) {
+    if (key != key_up && key != key_down && key != key_left && key != key_right) return 0;
+    if (!valid(w, w->cursor)) return 0;
+    const kit_field& here = w->fields[size_t(w->cursor)];
+    bool vertical = key == key_up || key == key_down;
+    if (!vertical && here.spec.type == KIT_FIELD_TEXT) return 0;  // moves inside the text
+    int sign = key == key_down || key == key_right ? 1 : -1;
+    int best = -1;
+    long best_score = 0;
+    for (int i = 0; i < int(w->fields.size()); ++i) {
+        const kit_field& f = w->fields[size_t(i)];
+        if (i == w->cursor || !selectable(f)) continue;
+        int along = vertical ? f.spec.row - here.spec.row : f.spec.col - here.spec.col;
+        int across = vertical ? f.spec.col - here.spec.col : f.spec.row - here.spec.row;
+        if (along * sign <= 0 || (!vertical && across != 0)) continue;
+        // Nearest row (or column) first, then the nearest across it.
+        long score = long(std::abs(along)) * 1000 + std::abs(across);
+        if (best < 0 || score < best_score) {
+            best = i;
+            best_score = score;
+        }
+    }
+    if (best >= 0) move_cursor(w, best);
+    return 1;
+}
+
+int kit_window_run(kit_window* w) {
+    if (!w->shown) kit_window_paint(w, KIT_PAINT_ALL);
+    if (!valid(w, w->cursor) || !selectable(w->fields[size_t(w->cursor)])) {
+        w->cursor = -1;
+        step_cursor(w, 1);
+    }
+    w->exit_requested = false;
+    forget_clicks();
+    while (!w->exit_requested) {
+        uint16_t key = read_window_key(w);
+        if (w->exit_requested) break;
+        if (w->key_function && w->key_function(w, key)) continue;
+        if (w->exit_requested) break;
+        handle_key(w, key);
+    }
+    return w->exit_code;
+}

@@ -1,0 +1,97 @@
+#pragma once
+// What the kit keeps for the program that opened it. Internal to pc/kit.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/kit/kit_display.h"
+#include "pc/machine/memory.h"
+#include "pc/kit/kit_form.h"
+#include "pc/kit/kit_keys.h"
+#include "pc/kit/kit_window.h"
+
+struct kit_field {
+    kit_field_spec spec;
+    std::string label;
+    uint16_t* flag = nullptr;
+    int16_t* number = nullptr;
+    char* text = nullptr;
+    int max_length = 0;
+    int edit_pos = 0;  // text fields: the character the next key goes in front of
+};
+
+struct kit_label {
+    int row, col;
+    std::string text;
+};
+
+struct kit_window {
+    const kit_window_class* cls = nullptr;
+    const kit_border* border = nullptr;
+    const kit_explode* explode = nullptr;
+    const kit_mouse_class* mouse = nullptr;
+    std::array<uint8_t, KIT_COLORS> colors{0x07, 0x07, 0x70, 0, 0};
+    int row = 0, col = 0, rows = 1, cols = 1;
+    std::vector<kit_label> labels;
+    std::vector<kit_field> fields;
+    int cursor = -1;
+    kit_key_function key_function;
+    bool shown = false;
+    kit_area under;
+    int format_row = 0, format_col = 0;
+    bool exit_requested = false;
+    int exit_code = 0;
+
+    int edge() const { return border ? 1 : 0; }
+    // The box on the screen, border included.
+    int top() const { return row; }
+    int left() const { return col; }
+    int bottom() const { return row + rows + 2 * edge() - 1; }
+    int right() const { return col + cols + 2 * edge() - 1; }
+};
+
+namespace kit_internal {
+
+struct state {
+    int driver = 0;
+    bool screen_files = false;
+    std::array<uint8_t, 256> mono_map{};
+    bool has_push = false;
+    uint16_t pushed = 0;
+    kit_key_wait_hook hook;
+    bool mouse_on = false;
+    pc::far_ptr mouse_handler{};  // given once a run: handler addresses are not freed
+    kit_mouse_event mouse;
+    struct click {
+        uint16_t event;
+        int x, y;
+    };
+    std::deque<click> clicks;  // button events for the running window
+    std::vector<std::unique_ptr<kit_window>> windows;
+};
+
+// The state of the running program's kit, fresh for each run of a program.
+state& current();
+// The same, for a handler that must reach this run's state from interrupt time.
+std::shared_ptr<state> current_shared();
+bool graphics();
+
+// Graphics driver (kit_ega.cpp).
+void ega_put_cell(int row, int col, uint8_t ch, uint8_t attr);
+long ega_area_bytes(const kit_area& a);
+void ega_save(const kit_area& a);
+void ega_restore(const kit_area& a);
+
+// Draws field `i` of `w` with its current value (kit_form.cpp).
+void draw_field(kit_window* w, int i);
+
+// A key for the running window: keys as kit_read_key, and mouse events as kit
+// mouse codes; a left press on a field of `w` moves its cursor there first.
+uint16_t read_window_key(kit_window* w);
+// Clicks made before a window runs are not meant for it.
+void forget_clicks();
+
+}  // namespace kit_internal
