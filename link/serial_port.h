@@ -38,6 +38,7 @@ public:
     // Waits trunc(seconds * 182 / 10 + 1) ticks.
     void wait_seconds(double seconds);
     int cpu_class() const { return cpu_class_; }
+    tick_counters& ticks() { return ticks_; }
     // The standard base address of the index is in the BIOS port table.
     static bool port_present(int index);
 

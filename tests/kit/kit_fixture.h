@@ -20,6 +20,7 @@ struct kit_setup {
     adapter_kind adapter = adapter_kind::ega;
     int driver = KIT_DRIVER_EGA_GRAPHICS;
     bool mouse = false;
+    std::function<void(pc_config&)> tweak;  // anything else about the PC
 };
 
 class kit_pc {
@@ -28,6 +29,7 @@ public:
         : setup_(setup), t([setup](pc_config& c) {
               c.video = setup.adapter;
               c.mouse = setup.mouse;
+              if (setup.tweak) setup.tweak(c);
           }) {}
 
     // Starts the program KIT, which opens the kit's display and runs `body`, and

@@ -172,3 +172,68 @@ TEST(link_serial, port_presence_follows_the_bios_table) {
 
 }  // namespace
 }  // namespace pc
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pc/devices/pty_line.h"
+
+namespace pc {
+namespace {
+
+// A host program on a pseudo-terminal plays the UPS: it hears what the driver
+// sends and answers. Real time, bounded.
+TEST(link_serial, the_driver_talks_to_a_host_program_on_a_pty) {
+    testing::test_pc t([](pc_config& c) {
+        c.com[0] = "pty";
+        c.time = time_mode::real_time;
+    });
+    devices::pty_line* pty = t.pc().com.pty(0);
+    ASSERT_NE(pty, nullptr) << t.pc().com.errors();
+    std::string heard, answer;
+    std::thread host([&, path = pty->path()] {
+        int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0) return;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (heard.size() < 3 && std::chrono::steady_clock::now() < until) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buf[16];
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) heard.append(buf, size_t(n));
+        }
+        if (heard == "F\r\r") (void)!::write(fd, "=>OK\r", 5);
+        ::usleep(300000);
+        ::close(fd);
+    });
+    gridward::tick_counters ticks;
+    gridward::serial_port port(ticks);
+    port_config cfg{0, 0x3F8, 0, 1, 8, 1200};
+    t.add_program("ASK", [&](int, char**) {
+        far_ptr old = crt::getvect(0x1C);
+        crt::setvect(0x1C, crt::interrupt_handler([&, old](crt::regs& r) {
+            crt::chain_intr(old, r);
+            gridward::tick_step(ticks);
+        }));
+        port.serial_open(cfg);
+        for (char c : std::string("F\r\r")) port.serial_putc(uint8_t(c));
+        ticks.tick_counter = 36;
+        while (port.serial_rx_count() < 5 && ticks.tick_counter) crt::relax();
+        answer = port.serial_read(port.serial_rx_count());
+        port.serial_close(0);
+        crt::setvect(0x1C, old);
+        return 0;
+    });
+    int status = t.run("wait-prompt\ntype \"ask\\r\"\nwait-prompt 10s\n");
+    host.join();
+    ASSERT_EQ(status, 0) << t.failure();
+    EXPECT_EQ(heard, "F\r\r");
+    EXPECT_EQ(answer, "=>OK\r");
+}
+
+}  // namespace
+}  // namespace pc
