@@ -237,3 +237,42 @@ TEST(link_serial, the_driver_talks_to_a_host_program_on_a_pty) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+TEST(link_serial, on_a_386_the_port_interrupt_is_passed_on_to_the_handler_before) {
+    struct row {
+        cpu_model cpu;
+        bool chained;
+    };
+    for (row r : {row{cpu_model::i386, true}, row{cpu_model::i286, false}, row{cpu_model::i8086, false}}) {
+        testing::test_pc t([&](pc_config& c) { c.cpu = r.cpu; });
+        testing::far_end far{t.pc().m};
+        devices::uart* u = t.pc().com.port(0);
+        u->connect(&far);
+        far.attach(u);
+        far.burst = 5;
+        gridward::tick_counters ticks;
+        gridward::serial_port port(ticks);
+        port_config cfg{0, 0x3F8, 0, 1, 8, 1200};
+        int before_calls = 0, cls = 0;
+        t.add_program("CHAIN", [&](int, char**) {
+            crt::setvect(0x0C, crt::interrupt_handler([&](crt::regs&) { ++before_calls; }));
+            port.serial_open(cfg);
+            cls = port.cpu_class();
+            port.serial_putc('G');
+            long start = crt::clock();
+            while (crt::clock() - start < 4) crt::relax();
+            port.serial_close(0);
+            return 0;
+        });
+        ASSERT_EQ(t.run("wait-prompt\ntype \"chain\\r\"\nwait-prompt\n"), 0) << t.failure();
+        u->connect(nullptr);
+        EXPECT_EQ(cls, r.cpu == cpu_model::i386 ? 386 : r.cpu == cpu_model::i286 ? 286 : 86);
+        EXPECT_EQ(before_calls > 0, r.chained) << cls;
+    }
+}
+
+}  // namespace
+}  // namespace pc
