@@ -98,9 +98,11 @@ bool computer::prepare_drive(std::string& error) {
         if (!install("\\GRIDWARD\\" + p.file_name, dos::stub_contents(p.name)))
             return fail("cannot write C:\\GRIDWARD\\" + p.file_name);
     }
-    // The program directory's own files, as shipped in data/.
-    std::string data = std::string(GW_SOURCE_DIR) + "/data";
-    if (DIR* d = ::opendir(data.c_str())) {
+    // The program directory's own files, as shipped in data/ and as the build
+    // makes them (the logo).
+    for (std::string data : {std::string(GW_SOURCE_DIR) + "/data", std::string(GW_BUILD_DATA_DIR)}) {
+        DIR* d = ::opendir(data.c_str());
+        if (!d) continue;
         while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name, contents;
             struct stat st {};

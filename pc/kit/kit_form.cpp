@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/kit/kit_help.h"
 #include "pc/kit/kit_state.h"
 
 using namespace kit_internal;
@@ -13,7 +14,7 @@ namespace {
 constexpr uint16_t key_esc = 0x011B, key_enter = 0x1C0D, key_tab = 0x0F09, key_back_tab = 0x0F00;
 constexpr uint16_t key_up = 0x4800, key_down = 0x5000, key_left = 0x4B00, key_right = 0x4D00;
 constexpr uint16_t key_home = 0x4700, key_end = 0x4F00, key_del = 0x5300, key_backspace = 0x0E08;
-constexpr uint16_t key_space = 0x3920;
+constexpr uint16_t key_space = 0x3920, key_f1 = 0x3B00;
 
 bool selectable(const kit_field& f) { return f.spec.type != KIT_FIELD_DISPLAY; }
 bool valid(const kit_window* w, int i) { return i >= 0 && i < int(w->fields.size()); }
@@ -122,8 +123,12 @@ bool edit_number(kit_field& f, uint16_t key) {
 void handle_key(kit_window* w, uint16_t key) {
     kit_field* f = valid(w, w->cursor) ? &w->fields[size_t(w->cursor)] : nullptr;
     int type = f ? f->spec.type : 0;
-    if (key == key_esc) {
+    if (type == KIT_FIELD_EDITOR && editor_key(f->editor.get(), key)) {
+        // The editor's key function, then its cursor keys.
+    } else if (key == key_esc) {
         kit_form_exit(w, KIT_ESCAPED);
+    } else if (key == key_f1 && w->help_chapter > 0) {
+        kit_help_show(w->help_chapter, 0);
     } else if (key == KIT_SELECT) {
         act(w, w->cursor);
     } else if (key == key_space && (type == KIT_FIELD_CHECK || type == KIT_FIELD_RADIO)) {
@@ -151,6 +156,10 @@ namespace kit_internal {
 void draw_field(kit_window* w, int i) {
     if (!w->shown || !valid(w, i)) return;
     const kit_field& f = w->fields[size_t(i)];
+    if (f.editor) {
+        draw_editor(f.editor.get());
+        return;
+    }
     bool under_cursor = i == w->cursor;
     bool button = f.spec.type == KIT_FIELD_BUTTON || f.spec.type == KIT_FIELD_ITEM;
     uint8_t attr = w->colors[KIT_COLOR_NORMAL];
@@ -200,11 +209,12 @@ void draw_field(kit_window* w, int i) {
 }  // namespace kit_internal
 
 int kit_field_add(kit_window* w, const kit_field_spec* spec) {
-    if (!w || !spec || spec->type < KIT_FIELD_CHECK || spec->type > KIT_FIELD_ITEM) return -1;
+    if (!w || !spec || spec->type < KIT_FIELD_CHECK || spec->type > KIT_FIELD_EDITOR) return -1;
     kit_field f;
     f.spec = *spec;
     f.label = spec->label ? spec->label : "";
     f.spec.label = nullptr;
+    if (spec->type == KIT_FIELD_EDITOR) f.editor = make_editor(w, int(w->fields.size()), spec->height, spec->width);
     w->fields.push_back(std::move(f));
     return int(w->fields.size()) - 1;
 }

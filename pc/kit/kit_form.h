@@ -10,7 +10,9 @@
 // a button or menu item ends the run with its code. Enter selects a menu item and
 // moves to the next field elsewhere; Tab, Shift-Tab, Up and Down move in field
 // order, and Left and Right on a menu item move as inter_field_grid does; text
-// and number fields take characters, Backspace, Left and Right.
+// and number fields take characters, Backspace, Left and Right; F1 shows the
+// window's help chapter (kit_help.h). An editor field under the cursor sees keys
+// before all of these (kit_editor.h).
 #include <cstdint>
 #include <functional>
 
@@ -26,6 +28,7 @@ enum kit_field_type {
     KIT_FIELD_DISPLAY,     // shows a text, never edited, never under the cursor
     KIT_FIELD_BUTTON,      // ends the run with its code
     KIT_FIELD_ITEM,        // a menu item: ends the run with its code
+    KIT_FIELD_EDITOR,      // a text of lines the program fills (kit_editor.h)
 };
 
 struct kit_field_spec {
@@ -35,6 +38,7 @@ struct kit_field_spec {
     const char* label = ""; // shown before a check box or radio mark's text, or as a button
     int code = 0;           // buttons and items
     int group = 0;          // radio buttons of one group
+    int height = 0;         // rows of an editor field (its width is its columns)
 };
 
 // The field's number, or -1.

@@ -9,6 +9,7 @@
 
 #include "pc/crt/stdio.h"
 #include "pc/kit/kit_form.h"
+#include "pc/kit/kit_help.h"
 #include "pc/kit/kit_state.h"
 
 struct kit_screen_file {
@@ -103,6 +104,10 @@ bool apply_statement(kit_window* w, const std::vector<std::string>& a) {
         kit_window_set_mouse(w, m);
         return true;
     }
+    if (verb == "help" && n == 2 && numbers(1, 1)) {
+        kit_window_set_help(w, v[0]);
+        return true;
+    }
     if (verb == "text" && n == 4 && numbers(1, 2)) {
         kit_window_add_text(w, v[0], v[1], a[3].c_str());
         return true;
@@ -123,6 +128,10 @@ bool apply_statement(kit_window* w, const std::vector<std::string>& a) {
         f.type = KIT_FIELD_DISPLAY;
         f.width = v[2];
         if (n == 5) label = a[4];
+    } else if (verb == "editor" && n == 5 && numbers(1, 4)) {
+        f.type = KIT_FIELD_EDITOR;
+        f.height = v[2];
+        f.width = v[3];
     } else if ((verb == "button" || verb == "item") && n == 5 && numbers(1, 3)) {
         f.type = verb == "button" ? KIT_FIELD_BUTTON : KIT_FIELD_ITEM;
         f.code = v[2];

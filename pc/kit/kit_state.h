@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/kit/kit_display.h"
+#include "pc/kit/kit_editor.h"
 #include "pc/machine/memory.h"
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_keys.h"
@@ -21,6 +22,7 @@ struct kit_field {
     char* text = nullptr;
     int max_length = 0;
     int edit_pos = 0;  // text fields: the character the next key goes in front of
+    std::shared_ptr<kit_editor> editor;  // editor fields: the text and its view
 };
 
 struct kit_label {
@@ -44,6 +46,7 @@ struct kit_window {
     int format_row = 0, format_col = 0;
     bool exit_requested = false;
     int exit_code = 0;
+    int help_chapter = 0;  // what F1 shows while the window runs; 0: nothing
 
     int edge() const { return border ? 1 : 0; }
     // The box on the screen, border included.
@@ -54,6 +57,20 @@ struct kit_window {
 };
 
 namespace kit_internal {
+
+// The help system: the program's open help file and where its chapters start.
+struct help_chapter {
+    int number;
+    std::string title;
+    long offset;  // the chapter's first text line
+};
+struct help_state {
+    crt::FILE* file = nullptr;
+    int buffer_size = 0;
+    std::vector<help_chapter> chapters;
+    kit_window* window = nullptr;
+    kit_window* own_window = nullptr;  // the kit's help window, made on first use
+};
 
 struct state {
     int driver = 0;
@@ -71,6 +88,7 @@ struct state {
     };
     std::deque<click> clicks;  // button events for the running window
     std::vector<std::unique_ptr<kit_window>> windows;
+    help_state help;
 };
 
 // The state of the running program's kit, fresh for each run of a program.
@@ -87,6 +105,12 @@ void ega_restore(const kit_area& a);
 
 // Draws field `i` of `w` with its current value (kit_form.cpp).
 void draw_field(kit_window* w, int i);
+
+// Editor fields (kit_editor.cpp): made with the field, drawn whole, and a key
+// handed to the editor under the cursor (true: it took it).
+std::shared_ptr<kit_editor> make_editor(kit_window* w, int field, int rows, int cols);
+void draw_editor(kit_editor* e);
+bool editor_key(kit_editor* e, uint16_t key);
 
 // A key for the running window: keys as kit_read_key, and mouse events as kit
 // mouse codes; a left press on a field of `w` moves its cursor there first.

@@ -29,10 +29,10 @@ TEST(boot_drive, files_that_exist_are_never_overwritten) {
     EXPECT_TRUE(t.exists("gridward/GWMACRO.EXE"));
 }
 
-TEST(boot_programs, the_system_programs_say_their_names_until_they_are_written) {
+TEST(boot_programs, the_programs_start_by_name_or_by_full_path) {
     testing::test_pc t;
-    ASSERT_EQ(t.run("wait-prompt\ntype \"gridward\\r\"\nwait-prompt\nexpect-screen \"\\nGRIDWARD\"\n"
-                    "type \"C:\\\\GRIDWARD\\\\GWLOG.EXE\\r\"\nwait-prompt\nexpect-screen \"GWLOG\"\n"),
+    ASSERT_EQ(t.run("wait-prompt\ntype \"gwmacro\\r\"\nwait-prompt\nexpect-screen \"ZOLVAN GridWard is not resident.\"\n"
+                    "type \"C:\\\\GRIDWARD\\\\GWLOG.EXE\\r\"\nwait-prompt\nexpect-screen \"Run GridWard first.\"\n"),
               0)
         << t.failure();
 }

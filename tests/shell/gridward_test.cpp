@@ -1,0 +1,135 @@
+// gridward from the prompt: start-up, its failures, the menu, the exit.
+#include <gtest/gtest.h>
+
+#include "common/cnf_record.h"
+#include "pc/crt/crt.h"
+#include "tests/support/test_pc.h"
+
+namespace pc {
+namespace {
+
+struct gridward_run {
+    explicit gridward_run(adapter_kind video = adapter_kind::ega)
+        : t([video](pc_config& c) { c.video = video; }) {}
+    int run(const std::string& scenario) { return t.run("wait-prompt\ntype \"gridward\\r\"\n" + scenario); }
+    int exit_code() { return t.pc().k.last_exit_code & 0xFF; }
+    testing::test_pc t;
+};
+
+TEST(shell_gridward, a_first_run_warns_and_writes_the_default_configuration) {
+    gridward_run g;
+    ASSERT_EQ(g.run("wait-screen \"WARNING: configuration changed.\" 20s\nwait 6s\n"
+                    "expect-no-screen \"WARNING: configuration changed.\"\nexpect-screen \"Analyse GW_DAT.TXT\"\n"),
+              0)
+        << g.t.failure();
+    std::string cnf = g.t.read_file("GRIDWARD/GRIDWARD.CNF");
+    ASSERT_EQ(cnf.size(), 142u);
+    cnf_record back;
+    cnf_decode(reinterpret_cast<const uint8_t*>(cnf.data()), back);
+    EXPECT_EQ(back.com1, 1);
+    EXPECT_EQ(back.monitor_hours, 8);
+}
+
+TEST(shell_gridward, start_up_failures_end_with_their_message_and_status_1) {
+    struct row {
+        const char* remove;  // the file taken away before the start
+        adapter_kind video;
+        const char* message;
+    };
+    const row rows[] = {
+        {"GRIDWARD/GRIDWARD.LGO", adapter_kind::ega, "Graphics file missing."},
+        {"GRIDWARD/GRIDWARD.SCR", adapter_kind::cga, "Image file missing."},
+        {"GRIDWARD/GRIDWARD.HLP", adapter_kind::cga, "Unable to open the help file."},
+    };
+    for (const row& r : rows) {
+        gridward_run g(r.video);
+        std::string error;
+        ASSERT_TRUE(g.t.pc().prepare_drive(error)) << error;
+        ::unlink(g.t.host(r.remove).c_str());
+        // Boot installs what is missing: a directory of that name keeps the file away.
+        ::mkdir(g.t.host(r.remove).c_str(), 0755);
+        ASSERT_EQ(g.run(std::string("wait-screen \"") + r.message + "\" 30s\nwait-prompt 30s\n"), 0)
+            << r.message << ": " << g.t.failure();
+        EXPECT_EQ(g.exit_code(), 1) << r.message;
+    }
+}
+
+TEST(shell_gridward, damaged_files_and_too_little_memory_end_the_start_up) {
+    struct row {
+        const char* file;  // replaced by `contents`; null: none
+        const char* contents;
+        uint16_t memory_kb;
+        const char* message;
+    };
+    const row rows[] = {
+        {"GRIDWARD/GRIDWARD.SCR", "CSVER 3.2\n", 640, "Image file damaged."},
+        {"GRIDWARD/GRIDWARD.SCR", "CSVER 3.1\n", 640, "Image file missing."},
+        {"GRIDWARD/GRIDWARD.HLP", "not a help file\n", 640, "Unable to initialize the help system."},
+        {nullptr, nullptr, 112, "Insufficient memory."},
+    };
+    for (const row& r : rows) {
+        testing::test_pc t([&](pc_config& c) { c.memory_kb = r.memory_kb; });
+        if (r.file) {
+            ::mkdir(t.host("GRIDWARD").c_str(), 0755);
+            t.write_file(r.file, r.contents);
+        }
+        ASSERT_EQ(t.run(std::string("wait-prompt\ntype \"gridward\\r\"\nwait-screen \"") + r.message +
+                        "\" 30s\nwait-prompt 30s\n"),
+                  0)
+            << r.message << ": " << t.failure();
+        EXPECT_EQ(t.pc().k.last_exit_code & 0xFF, 1) << r.message;
+    }
+}
+
+TEST(shell_gridward, started_from_another_directory_it_finds_its_files_beside_it) {
+    testing::test_pc t;
+    ASSERT_EQ(t.run("wait-prompt\ntype \"cd \\\\\r\"\nwait-prompt\ntype \"C:\\\\GRIDWARD\\\\GRIDWARD\\r\"\n"
+                    "wait-screen \"Analyse GW_DAT.TXT\" 30s\n"),
+              0)
+        << t.failure();
+    EXPECT_TRUE(t.exists("GRIDWARD/GRIDWARD.CNF"));
+    EXPECT_FALSE(t.exists("GRIDWARD.CNF"));
+}
+
+TEST(shell_gridward, in_colour_text_the_graphics_entries_say_so_and_the_exit_ends_the_run) {
+    gridward_run g(adapter_kind::cga);
+    ASSERT_EQ(g.run("wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n"
+                    "key Enter\nwait-screen \"Color EGA graphics required.\" 5s\nwait 4s\n"
+                    "expect-no-screen \"Color EGA graphics required.\"\n"
+                    "key Down Enter\nwait-screen \"Color EGA graphics required.\" 5s\nwait 4s\n"
+                    "key Up Right Enter\nwait-screen \"Color EGA graphics required.\" 5s\nwait 4s\n"
+                    "key Left\n"
+                    // The about screen: F1 does nothing there; its button leaves.
+                    "key Right Right Right Enter\nwait-screen \"the resident monitor\" 5s\n"
+                    "key F1\nwait 1s\nexpect-screen \"the resident monitor\"\nexpect-no-screen \"Main menu\"\n"
+                    "key 0x4605\nwait 1s\nexpect-no-screen \"the resident monitor\"\nkey Left Left Left\n"
+                    "key Right Right Right Down Enter\nwait-screen \"Return to DOS now?\" 5s\n"
+                    "key Tab 0x4605\nwait-prompt 10s\n"),
+              0)
+        << g.t.failure() << g.t.pc().screen_text();
+    EXPECT_EQ(g.exit_code(), 0);
+}
+
+TEST(shell_gridward, a_declined_exit_returns_to_the_menu_and_a_confirmed_one_restores_mode_and_timer) {
+    for (adapter_kind video : {adapter_kind::mda, adapter_kind::ega}) {
+        gridward_run g(video);
+        far_ptr tick_before;
+        g.t.add_program("TICK", [&](int, char**) {
+            tick_before = crt::getvect(0x1C);
+            return 0;
+        });
+        ASSERT_EQ(g.t.run("wait-prompt\ntype \"tick\\r\"\nwait-prompt\ntype \"gridward\\r\"\n"
+                          "wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n"
+                          "key Right Right Right Down Enter\nwait-screen \"Return to DOS now?\" 5s\n"
+                          "key 0x4605\nwait 1s\nexpect-no-screen \"Return to DOS now?\"\n"
+                          "key Enter\nwait-screen \"Return to DOS now?\" 5s\nkey Tab 0x4605\nwait-prompt 10s\n"),
+                  0)
+            << g.t.failure() << g.t.pc().screen_text();
+        EXPECT_EQ(g.exit_code(), 0);
+        EXPECT_EQ(g.t.pc().m.get_vector(0x1C), tick_before);
+        EXPECT_EQ(g.t.pc().b.video.mode(), video == adapter_kind::mda ? 7 : 3);
+    }
+}
+
+}  // namespace
+}  // namespace pc
