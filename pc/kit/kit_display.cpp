@@ -57,6 +57,15 @@ bool graphics() { return current().driver == KIT_DRIVER_EGA_GRAPHICS; }
 
 using namespace kit_internal;
 
+namespace {
+void set_cursor_shape(uint16_t shape) {
+    crt::regs r;
+    r.ah = 0x01;
+    r.cx = shape;
+    crt::int86(0x10, &r, &r);
+}
+}  // namespace
+
 int kit_open_display(int driver) {
     static constexpr int modes[] = {0, 0x10, 0x03, 0x07};
     if (driver < KIT_DRIVER_EGA_GRAPHICS || driver > KIT_DRIVER_MONO_TEXT) return 0;
@@ -68,12 +77,16 @@ int kit_open_display(int driver) {
         return 0;
     }
     s.driver = driver;
+    // The kit shows where the user is by the colour of the field under the
+    // cursor: the BIOS cursor would only blink in a corner.
+    if (driver != KIT_DRIVER_EGA_GRAPHICS) set_cursor_shape(0x2000);
     return 1;
 }
 
 void kit_close_display(void) {
     state& s = current();
     if (s.mouse_on) kit_mouse_support(0);
+    if (s.driver && s.driver != KIT_DRIVER_EGA_GRAPHICS) set_cursor_shape(s.driver == KIT_DRIVER_MONO_TEXT ? 0x0B0C : 0x0607);
     s.driver = 0;
 }
 

@@ -131,10 +131,11 @@ void handle_key(kit_window* w, uint16_t key) {
         kit_help_show(w->help_chapter, 0);
     } else if (key == KIT_SELECT) {
         act(w, w->cursor);
-    } else if (key == key_space && (type == KIT_FIELD_CHECK || type == KIT_FIELD_RADIO)) {
+    } else if (key == key_space && (type == KIT_FIELD_CHECK || type == KIT_FIELD_RADIO || type == KIT_FIELD_BUTTON)) {
         act(w, w->cursor);
     } else if (key == key_enter) {
-        if (type == KIT_FIELD_ITEM) act(w, w->cursor);
+        // Enter presses the button or item under the cursor, else moves on.
+        if (type == KIT_FIELD_ITEM || type == KIT_FIELD_BUTTON) act(w, w->cursor);
         else step_cursor(w, 1);
     } else if (type == KIT_FIELD_ITEM && (key == key_left || key == key_right)) {
         inter_field_grid(w, key);  // menus laid out in columns

@@ -121,7 +121,8 @@ TEST(shell_gridward, a_declined_exit_returns_to_the_menu_and_a_confirmed_one_res
         ASSERT_EQ(g.t.run("wait-prompt\ntype \"tick\\r\"\nwait-prompt\ntype \"gridward\\r\"\n"
                           "wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n"
                           "key Right Right Right Down Enter\nwait-screen \"Return to DOS now?\" 5s\n"
-                          "key 0x4605\nwait 1s\nexpect-no-screen \"Return to DOS now?\"\n"
+                          // Enter presses the button under the cursor: Stay.
+                          "key Enter\nwait 1s\nexpect-no-screen \"Return to DOS now?\"\n"
                           "key Enter\nwait-screen \"Return to DOS now?\" 5s\nkey Tab 0x4605\nwait-prompt 10s\n"),
                   0)
             << g.t.failure() << g.t.pc().screen_text();
