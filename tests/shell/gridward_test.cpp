@@ -99,6 +99,9 @@ TEST(shell_gridward, in_colour_text_the_graphics_entries_say_so_and_the_exit_end
                     "key Down Enter\nwait-screen \"Color EGA graphics required.\" 5s\nwait 4s\n"
                     "key Up Right Enter\nwait-screen \"Color EGA graphics required.\" 5s\nwait 4s\n"
                     "key Left\n"
+                    // 13 has no action yet: nothing happens, the menu stays.
+                    "key Down Down Enter\nwait 1s\nexpect-screen \"Analyse GW_DAT.TXT\"\n"
+                    "expect-no-screen \"Color EGA graphics required.\"\nkey Up Up\n"
                     // The about screen: F1 does nothing there; its button leaves.
                     "key Right Right Right Enter\nwait-screen \"the resident monitor\" 5s\n"
                     "key F1\nwait 1s\nexpect-screen \"the resident monitor\"\nexpect-no-screen \"Main menu\"\n"
