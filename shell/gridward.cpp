@@ -191,10 +191,9 @@ void shell::exit_handler() {
 }
 
 int shell::start_up(const char* start_path) {
-    // Ctrl-C and Ctrl-Break do nothing for the whole run.
-    pc::far_ptr quiet = crt::interrupt_handler([](crt::regs&) {});
-    crt::setvect(0x23, quiet);
-    crt::setvect(0x1B, quiet);
+    // Ctrl-C and Ctrl-Break do nothing for the whole run: both reach the
+    // program as INT 23h, whose vector DOS puts back when the program ends.
+    crt::setvect(0x23, crt::interrupt_handler([](crt::regs&) {}));
     program_directory(start_path, program_dir, sizeof program_dir);
     if (!set_video_mode()) return 1;
     kit_mouse_support(1);

@@ -25,6 +25,21 @@ void reset_mouse_driver() {
 }
 
 // Waits for a key, or (with `w`) a mouse event for the window.
+// A key is waiting in the BIOS buffer. The empty key word that Ctrl-Break
+// leaves there is not a key: it is taken away (the runtime's key test cannot
+// tell it from no key, and it would block every key behind it).
+bool bios_key_ready() {
+    for (;;) {
+        crt::regs r;
+        r.ah = 0x01;
+        crt::int86(0x16, &r, &r);
+        if (r.zero()) return false;
+        if (r.ax != 0) return true;
+        r.ah = 0x00;
+        crt::int86(0x16, &r, &r);
+    }
+}
+
 uint16_t wait_key(kit_window* w, bool& from_mouse, state::click& c) {
     from_mouse = false;
     state& s = current();
@@ -33,7 +48,7 @@ uint16_t wait_key(kit_window* w, bool& from_mouse, state::click& c) {
         return s.pushed;
     }
     for (int round = 0;; ++round) {
-        if (crt::bioskey(1)) return uint16_t(crt::bioskey(0));
+        if (bios_key_ready()) return uint16_t(crt::bioskey(0));
         if (w && !s.clicks.empty()) {
             c = s.clicks.front();
             s.clicks.pop_front();
@@ -104,7 +119,7 @@ uint16_t read_window_key(kit_window* w) {
 
 }  // namespace kit_internal
 
-int kit_key_waiting(void) { return current().has_push || crt::bioskey(1) ? 1 : 0; }
+int kit_key_waiting(void) { return current().has_push || bios_key_ready() ? 1 : 0; }
 
 uint16_t kit_read_key(void) {
     bool from_mouse = false;

@@ -135,5 +135,15 @@ TEST(shell_gridward, a_declined_exit_returns_to_the_menu_and_a_confirmed_one_res
     }
 }
 
+TEST(shell_gridward, ctrl_break_does_nothing_in_the_program_and_works_again_at_the_prompt) {
+    gridward_run g(adapter_kind::cga);
+    ASSERT_EQ(g.run("wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\nkey Ctrl-Break Ctrl-C\nwait 1s\n"
+                    "expect-screen \"Analyse GW_DAT.TXT\"\n"
+                    "key Right Right Right Down Enter\nwait-screen \"Return to DOS now?\" 5s\nkey Tab Enter\n"
+                    "wait-prompt 10s\ntype \"ver\"\nkey Ctrl-Break\nwait-prompt 5s\nexpect-screen \"^C\"\n"),
+              0)
+        << g.t.failure() << g.t.pc().screen_text();
+}
+
 }  // namespace
 }  // namespace pc
