@@ -152,6 +152,9 @@ int shell::exit_action(void*, int) {
 
 void shell::fill_menu_table() {
     menu_action_table[1][5] = &shell::about_action;
+    menu_action_table[3][1] = &shell::comm_parameters_action;
+    menu_action_table[3][2] = &shell::tsr_parameters_action;
+    menu_action_table[3][4] = &shell::temperature_action;
     menu_action_table[1][6] = &shell::exit_action;
     if (!graphics_mode) {
         menu_action_table[1][1] = &shell::graphics_required_action;

@@ -70,6 +70,12 @@ private:
     int about_action(void* data, int code);
     int exit_action(void* data, int code);
     int graphics_required_action(void* data, int code);
+    // The parameter screens.
+    int comm_parameters_action(void* data, int code);
+    int tsr_parameters_action(void* data, int code);
+    int temperature_action(void* data, int code);
+    void bind_comm_parameters(kit_window* w);
+    void bind_tsr_parameters(kit_window* w);
 
     menu_action menu_action_table[4][7] = {};
     int start_mode_ = 3;
@@ -77,6 +83,8 @@ private:
     crt::FILE* help_file_ = nullptr;
     pc::far_ptr saved_tick_vector_, tick_handler_;
     bool exit_done_ = false;
+    bool comm_first_use_done_ = false, tsr_first_use_done_ = false;
+    uint16_t celsius_flag_ = 1, fahrenheit_flag_ = 0;  // the temperature screen's radio pair
 };
 
 }  // namespace gridward
