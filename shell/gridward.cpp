@@ -154,6 +154,7 @@ void shell::fill_menu_table() {
     menu_action_table[1][5] = &shell::about_action;
     menu_action_table[3][1] = &shell::comm_parameters_action;
     menu_action_table[3][2] = &shell::tsr_parameters_action;
+    menu_action_table[3][3] = &shell::macro_action;
     menu_action_table[3][4] = &shell::temperature_action;
     menu_action_table[1][6] = &shell::exit_action;
     if (!graphics_mode) {

@@ -76,6 +76,8 @@ private:
     int temperature_action(void* data, int code);
     void bind_comm_parameters(kit_window* w);
     void bind_tsr_parameters(kit_window* w);
+    int macro_action(void* data, int code);
+    int macro_file_path(char* path, int size);  // 0 when the name is refused
 
     menu_action menu_action_table[4][7] = {};
     int start_mode_ = 3;
@@ -85,6 +87,8 @@ private:
     bool exit_done_ = false;
     bool comm_first_use_done_ = false, tsr_first_use_done_ = false;
     uint16_t celsius_flag_ = 1, fahrenheit_flag_ = 0;  // the temperature screen's radio pair
+    char macro_text_[160] = {};  // the macro screen's two fields
+    char macro_name_[12] = {};
 };
 
 }  // namespace gridward
