@@ -117,19 +117,7 @@ TEST(dos_critical, write_protected_drive_asks_dos_way) {
 // Whatever the program's handler answers, nothing on a write-protected drive
 // changes, and each change is one critical error of a disk write.
 TEST(dos_critical, write_protected_drive_refuses_every_change) {
-    auto rename = [](const std::string& from, const std::string& to) {
-        far_ptr second = call::area(call::second_name_at);
-        crt::movedata_to(second, to.c_str(), uint16_t(to.size() + 1));
-        far_ptr n = call::area(call::name_at);
-        crt::movedata_to(n, from.c_str(), uint16_t(from.size() + 1));
-        regs r;
-        r.ah = 0x56;
-        r.ds = n.seg;
-        r.dx = n.off;
-        r.es = second.seg;
-        r.di = second.off;
-        return call::error_of(call::call(r));
-    };
+    auto rename = [](const std::string& from, const std::string& to) { return call::rename(from, to); };
     struct op {
         const char* what;
         std::function<int()> call;

@@ -160,19 +160,7 @@ TEST(dos_files, rename_moves_and_refuses_an_existing_target) {
     testing::make_dirs(t.host(""), {"GRIDWARD", "GRIDWARD/SUB"});
     t.write_file("GRIDWARD/A.TXT", "a");
     t.write_file("GRIDWARD/B.TXT", "b");
-    auto rename = [](const std::string& from, const std::string& to) {
-        far_ptr second = call::area(call::second_name_at);
-        crt::movedata_to(second, to.c_str(), uint16_t(to.size() + 1));
-        far_ptr n = call::area(call::name_at);
-        crt::movedata_to(n, from.c_str(), uint16_t(from.size() + 1));
-        regs r;
-        r.ah = 0x56;
-        r.ds = n.seg;
-        r.dx = n.off;
-        r.es = second.seg;
-        r.di = second.off;
-        return call::error_of(call::call(r));
-    };
+    auto rename = [](const std::string& from, const std::string& to) { return call::rename(from, to); };
     std::vector<int> got;
     ASSERT_TRUE(run_program(t, [&] {
         got.push_back(rename("A.TXT", "B.TXT"));

@@ -69,6 +69,20 @@ inline int create(const std::string& name, uint16_t& handle, uint16_t attributes
     return error_of(r);
 }
 
+// INT 21h 56h: renames `from` to `to`; the DOS error, 0 when it worked.
+inline int rename(const std::string& from, const std::string& to) {
+    far_ptr first = area(name_at), second = area(second_name_at);
+    crt::movedata_to(first, from.c_str(), uint16_t(from.size() + 1));
+    crt::movedata_to(second, to.c_str(), uint16_t(to.size() + 1));
+    regs r;
+    r.ah = 0x56;
+    r.ds = first.seg;
+    r.dx = first.off;
+    r.es = second.seg;
+    r.di = second.off;
+    return error_of(call(r));
+}
+
 inline int close(uint16_t handle) {
     regs r;
     r.ah = 0x3E;
