@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pc/boot/computer.h"
-#include "pc/boot/system_programs.h"
+#include "gwpc/programs.h"
 #include "pc/script/runner.h"
 
 namespace bench {

@@ -13,7 +13,7 @@
 #include "pc/bios/video_palette.h"
 #include "pc/bios/video_planes.h"
 #include "pc/bios/video_shadow.h"
-#include "pc/front/text_screen.h"
+#include "pc/devices/text_screen.h"
 #include "pc/machine/machine.h"
 
 namespace pc {

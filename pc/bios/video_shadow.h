@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "pc/bios/video_planes.h"
-#include "pc/front/text_screen.h"
+#include "pc/devices/text_screen.h"
 
 namespace pc {
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "pc/boot/far_ends.h"
 #include "pc/crt/crt.h"
 #include "pc/front/cp437.h"
 
@@ -55,7 +56,9 @@ bool read_host_file(const std::string& path, std::string& out) {
 
 computer::computer(const pc_config& c)
     : cfg(c), m(c.cpu, c.time), b(m, bios_config_of(c)), mouse(m), k(m, b, programs, dos_config_of(c)),
-      com(m, c.com, c.boot_clock) {
+      com(m, c.com, [this](int index, const std::string& spec, std::string& error) {
+          return make_far_end(m, index, spec, cfg.boot_clock, error);
+      }) {
     for (int i = 0; i < 3; ++i) {
         const std::string& spec = cfg.lpt[i];
         if (spec.rfind("file:", 0) == 0)

@@ -4,18 +4,13 @@
 // IRQ 3), and on its cable what the --comN option names: "ups[:type0|:type1]", "modem",
 // "tty:DEVICE", "pty", "tcp:HOST:PORT", "listen:PORT" or "loop".
 #include <array>
-#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "pc/devices/line.h"
 #include "pc/devices/uart.h"
 #include "pc/machine/machine.h"
-
-namespace pc::sim {
-class ups;
-class modem;
-}  // namespace pc::sim
 
 namespace pc::devices {
 
@@ -24,9 +19,14 @@ class pty_line;
 constexpr std::array<uint16_t, 4> com_bases{0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr int com_irq(int index) { return index & 1 ? 3 : 4; }
 
+// Makes what a spec puts at the far end of port `index`'s cable, or null with the
+// reason in `error`.
+using far_end_factory =
+    std::function<std::unique_ptr<line_backend>(int index, const std::string& spec, std::string& error)>;
+
 class com_ports {
 public:
-    com_ports(machine& m, const std::array<std::string, 4>& specs, std::time_t clock_at_boot);
+    com_ports(machine& m, const std::array<std::string, 4>& specs, const far_end_factory& make_far_end);
     ~com_ports();
     com_ports(const com_ports&) = delete;
     com_ports& operator=(const com_ports&) = delete;
@@ -38,12 +38,14 @@ public:
     // Null where the port does not exist, or has nothing of that kind on it.
     uart* port(int index) { return uarts_[size_t(index)].get(); }
     line_backend* far_end(int index) { return far_[size_t(index)].get(); }
-    sim::ups* ups(int index);
-    sim::modem* modem(int index);
+    // The far end as what it is (a simulated UPS, a modem, a pty), or null.
+    template <class kind>
+    kind* far_end_as(int index) {
+        return dynamic_cast<kind*>(far_end(index));
+    }
     pty_line* pty(int index);
 
 private:
-    std::unique_ptr<line_backend> make_far_end(int index, const std::string& spec, std::time_t clock_at_boot);
     void interrupt_changed(int index, bool level);
 
     machine& m_;

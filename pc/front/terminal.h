@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/front/text_screen.h"
+#include "pc/devices/text_screen.h"
 
 namespace pc {
 

@@ -6,7 +6,7 @@
 
 #include "pc/bios/keys.h"
 #include "pc/front/png.h"
-#include "pc/sim/far_end_commands.h"
+#include "pc/script/far_end_commands.h"
 
 namespace pc::script {
 
@@ -214,7 +214,7 @@ bool runner::run(const command& c) {
     }
     if (v == "ups" || v == "modem" || v == "printer") {
         std::string error;
-        if (!sim::far_end_command(pc_, v, c.args, error)) fail(c, error);
+        if (!far_end_command(pc_, v, c.args, error)) fail(c, error);
         return true;
     }
     fail(c, "unknown command");

@@ -116,7 +116,7 @@ TEST(modem_on_com2, dials_the_ups_and_carries_the_protocol_on_irq_3) {
         port.close();
         return 0;
     });
-    sim::modem* mo = t.pc().com.modem(1);
+    sim::modem* mo = t.pc().com.far_end_as<sim::modem>(1);
     ASSERT_NE(mo, nullptr);
     mo->set_number("555 1234", sim::dial_outcome::ups_type1);
     ASSERT_EQ(t.run("wait-prompt\ntype \"dial\\r\"\nwait-prompt 60s\n"), 0) << t.failure();

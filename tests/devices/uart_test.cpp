@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/devices/com_ports.h"
+#include "pc/devices/loop_plug.h"
 
 namespace pc {
 namespace {
@@ -157,7 +158,8 @@ TEST_F(uart_bench, a_break_holds_the_line_and_loses_what_is_sent_meanwhile) {
 TEST(uart_interrupt, reaches_the_8259_only_through_out2_and_two_cards_share_a_line) {
     machine m{cpu_model::i386, time_mode::virtual_time};
     m.out(0x21, 0xFF);
-    com_ports ports(m, {"loop", "none", "loop", "none"}, 0);
+    com_ports ports(m, {"loop", "none", "loop", "none"},
+                    [](int, const std::string&, std::string&) { return std::make_unique<loop_plug>(); });
     auto irq4 = [&] { return bool(m.pic.irr() & 0x10); };
     for (uint16_t base : {0x3F8, 0x3E8}) {
         m.out(base + 3, 0x80);

@@ -104,7 +104,7 @@ TEST(link_ups, the_load_query_and_the_d22_choice) {
     };
     for (const row& r : rows) {
         link_rig rig({r.com1, "none", "none", "none"});
-        rig.k.t.pc().com.ups(0)->set_d16_percent(r.d16_percent);
+        rig.k.t.pc().com.far_end_as<sim::ups>(0)->set_d16_percent(r.d16_percent);
         int load = -2;
         ASSERT_EQ(rig.run([&] {
             rig.state.ups_type = int16_t(r.type);

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "pc/boot/system_programs.h"
+#include "gwpc/programs.h"
 #include "pc/script/runner.h"
 
 namespace pc::testing {

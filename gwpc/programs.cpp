@@ -1,4 +1,4 @@
-#include "pc/boot/system_programs.h"
+#include "gwpc/programs.h"
 
 #include "macro/gwmacro.h"
 #include "resident/monitor.h"

@@ -3,7 +3,7 @@
 // display, such as Xvfb's) one more test draws a test picture in a real window and
 // saves what the window shows; the X libraries keep memory to the end, so run it
 // with ASAN_OPTIONS=detect_leaks=0.
-#include "pc/front/window.h"
+#include "pc/window/window.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 
 #include "pc/bios/mouse.h"
 #include "pc/bios/video.h"
-#include "pc/front/text_screen.h"
-#include "pc/front/window_input.h"
+#include "pc/devices/text_screen.h"
+#include "pc/window/window_input.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -1,4 +1,4 @@
-#include "pc/front/window_input.h"
+#include "pc/window/window_input.h"
 
 #include <SDL2/SDL_keyboard.h>
 

@@ -1,6 +1,6 @@
 // The scenario commands for the far ends: which UPS or modem they reach, what
 // they change, and the reasons a wrong one fails with.
-#include "pc/sim/far_end_commands.h"
+#include "pc/script/far_end_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ std::string run(computer& pc, const std::string& line) {
     std::vector<std::string> w = words(line);
     std::string error;
     std::vector<std::string> args(w.begin() + 1, w.end());
-    return sim::far_end_command(pc, w[0], args, error) ? "" : error;
+    return script::far_end_command(pc, w[0], args, error) ? "" : error;
 }
 
 TEST(ups_scenario, commands_reach_the_first_ups_or_the_one_named) {
@@ -39,7 +39,7 @@ TEST(ups_scenario, commands_reach_the_first_ups_or_the_one_named) {
                              "ups cable off", "ups noise 20", "ups d16 off", "ups slow 900", "ups COM3 type 1",
                              "modem number 555-0100 ups:type0", "ups COM1 mains off"})
         EXPECT_EQ(run(pc, line), "") << line;
-    sim::ups& first = *pc.com.ups(1);  // COM1 has a modem: the first direct cable is COM2's
+    sim::ups& first = *pc.com.far_end_as<sim::ups>(1);  // COM1 has a modem: the first direct cable is COM2's
     EXPECT_FALSE(first.state().mains());
     EXPECT_EQ(first.state().temperature(), 44);
     EXPECT_EQ(first.state().load(), 88);
@@ -47,12 +47,12 @@ TEST(ups_scenario, commands_reach_the_first_ups_or_the_one_named) {
     EXPECT_EQ(first.state().volts_out(), 231);
     EXPECT_EQ(first.state().battery_tenths(), 251);
     EXPECT_FALSE(first.cable());
-    sim::ups& third = *pc.com.ups(2);
+    sim::ups& third = *pc.com.far_end_as<sim::ups>(2);
     EXPECT_TRUE(third.state().mains());
     EXPECT_EQ(third.state().runtime(), 12);
     EXPECT_EQ(third.state().alarm_word(), 0x8001);
     EXPECT_EQ(third.type(), 1);
-    sim::ups* dialled = pc.com.modem(0)->ups_at("5550100");
+    sim::ups* dialled = pc.com.far_end_as<sim::modem>(0)->ups_at("5550100");
     ASSERT_NE(dialled, nullptr);
     EXPECT_EQ(dialled->type(), 0);
     EXPECT_FALSE(dialled->state().mains()) << "COM1 names the UPS behind its modem";
@@ -85,7 +85,7 @@ TEST(ups_scenario, a_failing_command_fails_the_scenario_at_its_line) {
     testing::test_pc t;
     EXPECT_EQ(t.run("wait-prompt\nups mains off\nups COM4 mains off\n"), 1);
     EXPECT_NE(t.failure().find("test:3: ups: COM4 has no UPS"), std::string::npos) << t.failure();
-    EXPECT_FALSE(t.pc().com.ups(0)->state().mains());
+    EXPECT_FALSE(t.pc().com.far_end_as<sim::ups>(0)->state().mains());
 }
 
 }  // namespace

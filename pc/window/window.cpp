@@ -1,4 +1,4 @@
-#include "pc/front/window.h"
+#include "pc/window/window.h"
 
 #include <unistd.h>
 

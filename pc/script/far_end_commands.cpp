@@ -1,4 +1,4 @@
-#include "pc/sim/far_end_commands.h"
+#include "pc/script/far_end_commands.h"
 
 #include <cstdlib>
 #include <functional>
@@ -7,7 +7,9 @@
 #include "pc/sim/modem.h"
 #include "pc/sim/ups.h"
 
-namespace pc::sim {
+namespace pc::script {
+
+using namespace sim;
 
 namespace {
 
@@ -32,8 +34,8 @@ int com_index(const std::string& word) {
 }
 
 std::vector<ups*> upses_on(computer& pc, int index) {
-    if (ups* u = pc.com.ups(index)) return {u};
-    if (modem* mo = pc.com.modem(index)) return mo->upses();
+    if (ups* u = pc.com.far_end_as<sim::ups>(index)) return {u};
+    if (modem* mo = pc.com.far_end_as<sim::modem>(index)) return mo->upses();
     return {};
 }
 
@@ -47,7 +49,8 @@ bool ups_command(computer& pc, std::vector<std::string> args, std::string& error
     } else {
         for (int pass = 0; pass < 2 && targets.empty(); ++pass)
             for (int i = 0; i < 4 && targets.empty(); ++i)
-                targets = pass == 0 ? (pc.com.ups(i) ? std::vector<ups*>{pc.com.ups(i)} : std::vector<ups*>{})
+                targets = pass == 0 ? (pc.com.far_end_as<ups>(i) ? std::vector<ups*>{pc.com.far_end_as<ups>(i)}
+                                                                  : std::vector<ups*>{})
                                     : upses_on(pc, i);
         if (targets.empty()) return error = "there is no UPS on this PC", false;
     }
@@ -109,10 +112,10 @@ bool modem_command(computer& pc, std::vector<std::string> args, std::string& err
     modem* target = nullptr;
     if (index >= 0) {
         args.erase(args.begin());
-        target = pc.com.modem(index);
+        target = pc.com.far_end_as<sim::modem>(index);
         if (!target) return error = "COM" + std::to_string(index + 1) + " has no modem", false;
     } else {
-        for (int i = 0; i < 4 && !target; ++i) target = pc.com.modem(i);
+        for (int i = 0; i < 4 && !target; ++i) target = pc.com.far_end_as<sim::modem>(i);
         if (!target) return error = "there is no modem on this PC", false;
     }
     if (args.size() != 3 || args[0] != "number") return error = "expected: number NUMBER OUTCOME", false;
@@ -151,4 +154,4 @@ bool far_end_command(computer& pc, const std::string& verb, const std::vector<st
     return false;
 }
 
-}  // namespace pc::sim
+}  // namespace pc::script

@@ -1,5 +1,5 @@
 #pragma once
-// The system's own programs, registered on every PC.
+// The programs this PC holds: the system's three, registered before boot.
 #include "pc/dos/program.h"
 
 namespace pc {

@@ -14,10 +14,10 @@ namespace pc {
 class computer;
 }
 
-namespace pc::sim {
+namespace pc::script {
 
 // False with the reason when the command is wrong or names a device that is not there.
 bool far_end_command(computer& pc, const std::string& verb, const std::vector<std::string>& args,
                      std::string& error);
 
-}  // namespace pc::sim
+}  // namespace pc::script

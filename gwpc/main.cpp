@@ -10,10 +10,10 @@
 
 #include "pc/boot/computer.h"
 #include "pc/boot/options.h"
-#include "pc/boot/system_programs.h"
+#include "gwpc/programs.h"
 #include "pc/devices/pty_line.h"
 #include "pc/front/terminal.h"
-#include "pc/front/window.h"
+#include "pc/window/window.h"
 #include "pc/script/control.h"
 #include "pc/script/runner.h"
 

@@ -1,0 +1,53 @@
+# One static library per folder, and each sees only the folders below it.
+#
+#   gw_layer(NAME FOLDER DEPENDS lib... [SOURCES extra...])
+#
+# Its sources are the folder's .cpp files but tests (*_test.cpp) and a main.cpp.
+# A library is compiled against an include view of its own: a directory under
+# build/layers/NAME holding links to its own folder and to the folders of every
+# library it depends on, directly or not. An include of a folder above it does not
+# resolve, so the build refuses it ("No such file or directory"); a call into a
+# folder above it has nothing to link against.
+
+set(GW_LAYER_ROOT ${CMAKE_BINARY_DIR}/layers)
+
+# Gives `target` the include view of `folder` and of the folders of `deps`.
+function(gw_view target folder)
+  set(folders ${folder})
+  foreach(dep ${ARGN})
+    if(TARGET ${dep})
+      get_target_property(below ${dep} GW_FOLDERS)
+      if(below)
+        list(APPEND folders ${below})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set_target_properties(${target} PROPERTIES GW_FOLDERS "${folders}")
+
+  set(view ${GW_LAYER_ROOT}/${target})
+  file(REMOVE_RECURSE ${view})
+  foreach(f ${folders})
+    get_filename_component(parent ${view}/${f} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${f} ${view}/${f} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PRIVATE ${view})
+endfunction()
+
+function(gw_layer name folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "(_test|/main)\\.cpp$")
+  add_library(${name} STATIC ${sources} ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  gw_view(${name} ${folder} ${ARG_DEPENDS})
+endfunction()
+
+# An executable whose main.cpp lives in `folder`, on top of `DEPENDS`.
+function(gw_executable name folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/${folder}/main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  gw_view(${name} ${folder} ${ARG_DEPENDS})
+endfunction()
