@@ -22,9 +22,7 @@ void take_code(const char* value, char* code, int digits) {
 int load_ups_access_codes(const char* program_dir, ups_access_codes& codes) {
     ups_access_codes_default(codes);
     char path[128];
-    if (std::strlen(program_dir) + sizeof ups_codes_file_name > sizeof path) return 0;
-    std::strcpy(path, program_dir);
-    std::strcat(path, ups_codes_file_name);
+    if (!program_path(path, sizeof path, program_dir, ups_codes_file_name)) return 0;
     crt::FILE* f = crt::fopen(path, "r");
     if (!f) return 0;
     char line[80];

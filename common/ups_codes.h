@@ -6,9 +6,8 @@
 //
 //   PARAMETER=5173
 //   OFF=853
+#include "common/file_names.h"
 #include "common/ups_protocol.h"
-
-constexpr char ups_codes_file_name[] = "GW_CODES.TXT";
 
 // `program_dir` ends with a backslash. Returns 1 when the file was read, 0 when
 // it is missing (the codes are then the defaults).

@@ -1,13 +1,13 @@
 #include "gwpc/programs.h"
 
 #include "macro/gwmacro.h"
-#include "resident/monitor.h"
+#include "resident/resident.h"
 #include "shell/gridward.h"
 
 namespace pc {
 
 void register_system_programs(dos::program_registry& programs) {
-    programs.add({"GRIDWARD", "GRIDWARD.EXE", 0x1000, gridward::make_program});
+    programs.add({"GRIDWARD", "GRIDWARD.EXE", 0x1000, [] { return gridward::make_program({gridward::register_shell_actions}); }});
     programs.add({"GWLOG", "GWLOG.EXE", 0x0400, gwlog::make_program});
     programs.add({"GWMACRO", "GWMACRO.EXE", 0x0400, gwmacro::make_program});
 }

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "pc/kit/kit_window.h"
-
 namespace gridward {
 
 void send_unpaced(serial_port& port, const char* text) {
@@ -25,10 +23,10 @@ void wait_for_quiet(serial_port& port) {
     }
 }
 
-int ups_type_check(ups_link_state& state, serial_port& port, messages& msg, const ups_access_codes& codes,
-                   int port_index) {
+int ups_type_check(ups_link_state& state, serial_port& port, const link_notices& notices,
+                   const ups_access_codes& codes, int port_index) {
     if (state.ups_type != -1 && port_index == state.kept_port) return state.ups_type;
-    kit_window* popup = msg.status_popup("Checking Zolvan UPS type...");
+    kit_window* popup = notices.show_popup(notices.data, "Checking Zolvan UPS type...");
     state.kept_port = port_index;
     char probe[48];
     ups_parameter_probe_text(codes, probe, sizeof probe);
@@ -36,7 +34,7 @@ int ups_type_check(ups_link_state& state, serial_port& port, messages& msg, cons
     port.wait_seconds(0.2);
     wait_for_quiet(port);
     if (std::strstr(port.serial_read(port.serial_rx_count()), "=>")) {
-        kit_window_destroy(popup);
+        notices.remove_popup(notices.data, popup);
         return state.ups_type = 0;
     }
     send_paced(port, ups_echo_on, 0.1);
@@ -44,12 +42,12 @@ int ups_type_check(ups_link_state& state, serial_port& port, messages& msg, cons
     wait_for_quiet(port);
     if (std::strstr(port.serial_read(port.serial_rx_count()), "OK")) {
         send_paced(port, ups_echo_off, 0.1);
-        kit_window_destroy(popup);
+        notices.remove_popup(notices.data, popup);
         return state.ups_type = 1;
     }
     state.ups_type = -1;
-    kit_window_destroy(popup);
-    msg.message_box("Unknown UPS.", 3, 1, "", "", "");
+    notices.remove_popup(notices.data, popup);
+    notices.message_box(notices.data, "Unknown UPS.", 3);
     return -1;
 }
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "common/ups_protocol.h"
+#include "link/link_notices.h"
 #include "link/serial_port.h"
-#include "shell/messages.h"
 
 namespace gridward {
 
@@ -26,8 +26,8 @@ void wait_for_quiet(serial_port& port);
 
 // 0 or 1 for the kind of UPS on the open port, -1 with "Unknown UPS.". The port
 // must be open and the wake-up sequence sent.
-int ups_type_check(ups_link_state& state, serial_port& port, messages& msg, const ups_access_codes& codes,
-                   int port_index);
+int ups_type_check(ups_link_state& state, serial_port& port, const link_notices& notices,
+                   const ups_access_codes& codes, int port_index);
 
 // The percent load (type 0 after the first "%", type 1 at the start), or -1 when
 // a type-0 answer holds no "%".

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/macro_keys.h"
-#include "common/program_dir.h"
+#include "common/file_names.h"
 #include "common/tsr_control.h"
 #include "pc/crt/crt.h"
 #include "pc/crt/stdio.h"
@@ -38,10 +38,7 @@ private:
 
 int gwmacro_program::read_macro_file(const char* name) {
     char path[160];
-    if (std::strlen(program_dir_) + std::strlen(name) + 5 > sizeof path) return 0;
-    std::strcpy(path, program_dir_);
-    std::strcat(path, name);
-    std::strcat(path, ".GWM");
+    if (!program_path(path, sizeof path, program_dir_, name, macro_file_extension)) return 0;
     crt::FILE* f = crt::fopen(path, "r");
     if (!f) return 0;
     size_t n = crt::fread(text_, 1, macro_text_size, f);

@@ -1,11 +1,11 @@
 // The control interface on INT 2Fh, and the removal of the monitor.
 #include "common/tsr_control.h"
 #include "pc/crt/stdio.h"
-#include "resident/monitor.h"
+#include "resident/resident.h"
 
 namespace gwlog {
 
-void monitor::tsr_control(crt::regs& r) {
+void resident::tsr_control(crt::regs& r) {
     if (r.ah != mux_id_) {
         if (!old_2f_.null()) crt::chain_intr(old_2f_, r);
         return;
@@ -53,7 +53,7 @@ void monitor::tsr_control(crt::regs& r) {
     }
 }
 
-bool monitor::remove_monitor() {
+bool resident::remove_monitor() {
     // Restoring a vector that another program took after us would cut it out
     // of its chain: then the monitor stays.
     if (!(crt::getvect(0x1C) == timer_handler_) || !(crt::getvect(0x28) == idle_handler_) ||

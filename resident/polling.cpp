@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "pc/crt/stdio.h"
-#include "resident/monitor.h"
+#include "resident/resident.h"
 
 namespace gwlog {
 
@@ -41,9 +41,9 @@ int decimal(const char* p, int n) {
 
 }  // namespace
 
-void monitor::bell() { crt::printf("\a"); }
+void resident::bell() { crt::printf("\a"); }
 
-void monitor::time_stamp(char out[24]) {
+void resident::time_stamp(char out[24]) {
     crt::regs date, time;
     date.ah = 0x2A;
     crt::intdos(&date, &date);
@@ -56,7 +56,7 @@ void monitor::time_stamp(char out[24]) {
     out[23] = 0;
 }
 
-void monitor::log_event(int number) {
+void resident::log_event(int number) {
     char line[23 + 34];
     time_stamp(line);
     char text[40];
@@ -74,7 +74,7 @@ void monitor::log_event(int number) {
     crt::fclose(f);
 }
 
-void monitor::show_message_line(const char* text) {
+void resident::show_message_line(const char* text) {
     char line[82];
     std::snprintf(line, sizeof line, " %-79s", text);
     crt::regs r;
@@ -104,7 +104,7 @@ void monitor::show_message_line(const char* text) {
     crt::movedata_to(pc::far_ptr{seg, at}, saved, sizeof saved);
 }
 
-void monitor::poll_job() {
+void resident::poll_job() {
     if (poll_phase_ == 0) {
         busy_ = 1;
         crt::pokeb(status_record_.seg, status_record_.off, 0);
@@ -132,28 +132,28 @@ void monitor::poll_job() {
     }
     if (std::strlen(record) == status_record_length) {
         crt::movedata_to(status_record_, record, sizeof record);
-        current_job_ = &monitor::alarm_job;
+        current_job_ = &resident::alarm_job;
         retry_count_ = 0;
         error_shown_ = 0;
         no_status_ = 0;
     } else if (!error_shown_ && retry_count_ <= 0) {
         error_shown_ = 1;
         retry_count_ = 1;
-        current_job_ = &monitor::poll_job;
+        current_job_ = &resident::poll_job;
     } else if (retry_count_ == 3) {
         show_message_line("Zolvan GridWard: error communicating with TORVALE UPS!");
         error_shown_ = 0;
-        current_job_ = &monitor::record_job;
+        current_job_ = &resident::record_job;
         needs_disk_ = 1;
     } else {
         ++retry_count_;
-        current_job_ = &monitor::poll_job;
+        current_job_ = &resident::poll_job;
     }
     poll_phase_ = 0;
     job_countdown_ = 10;
 }
 
-void monitor::alarm_job() {
+void resident::alarm_job() {
     char status[status_record_length + 1];
     crt::movedata_from(status, status_record_, sizeof status);
     if (status[11] == '0') {
@@ -176,7 +176,7 @@ void monitor::alarm_job() {
         if (cnf_.shutdown_on_runtime) {
             int runtime = decimal(status + 30, 4);
             if (runtime <= cnf_.runtime_threshold && !runtime_skip_ && !shutdown_started_) {
-                schedule(&monitor::shutdown_job, 10);
+                schedule(&resident::shutdown_job, 10);
                 return;
             }
             runtime_skip_ = 0;
@@ -191,7 +191,7 @@ void monitor::alarm_job() {
         bell();
         log_event(bit);
         if (bit == 15 && cnf_.shutdown_on_temperature && !shutdown_started_) {
-            schedule(&monitor::shutdown_job, 10);
+            schedule(&resident::shutdown_job, 10);
             return;
         }
     }
@@ -200,14 +200,14 @@ void monitor::alarm_job() {
         if (--record_divider_ == 0) {
             ++record_count_;
             record_divider_ = monitor_hours_;
-            schedule(&monitor::record_job, 10);
+            schedule(&resident::record_job, 10);
             return;
         }
-        current_job_ = &monitor::poll_job;
+        current_job_ = &resident::poll_job;
         busy_ = 0;
         return;
     }
-    if (on_battery_) schedule(&monitor::record_job, 10);
+    if (on_battery_) schedule(&resident::record_job, 10);
     // Else alarm_job stays current and runs again at the next period.
 }
 

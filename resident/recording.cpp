@@ -1,7 +1,7 @@
 // The data log: GW_DAT.TXT, a 4-byte header then 41-character records, and its
 // predecessor GW_DAT.SAV.
 #include "pc/crt/stdio.h"
-#include "resident/monitor.h"
+#include "resident/resident.h"
 
 namespace gwlog {
 
@@ -10,7 +10,7 @@ constexpr uint16_t data_log_version = 0x011A;
 constexpr int records_before_rotation = 360;
 }  // namespace
 
-void monitor::create_data_log() {
+void resident::create_data_log() {
     crt::FILE* f = crt::fopen(data_log_path_, "wb");
     if (!f) return;
     uint8_t header[4] = {uint8_t(data_log_version), uint8_t(data_log_version >> 8), uint8_t(monitor_hours_),
@@ -19,8 +19,8 @@ void monitor::create_data_log() {
     crt::fclose(f);
 }
 
-void monitor::record_job() {
-    current_job_ = &monitor::poll_job;
+void resident::record_job() {
+    current_job_ = &resident::poll_job;
     needs_disk_ = 0;
     char record[status_record_length + 1];
     crt::movedata_from(record, status_record_, sizeof record);

@@ -1,10 +1,10 @@
 // The hooks and the job scheduler: one job at a time, started from the timer
 // tick when DOS may be called, else from DOS's idle call.
-#include "resident/monitor.h"
+#include "resident/resident.h"
 
 namespace gwlog {
 
-void monitor::install_hooks() {
+void resident::install_hooks() {
     crt::regs r;
     r.ah = 0x34;
     crt::intdos(&r, &r);
@@ -31,7 +31,7 @@ void monitor::install_hooks() {
     crt::setvect(0x13, disk_handler_);
 }
 
-void monitor::timer_hook(crt::regs& r) {
+void resident::timer_hook(crt::regs& r) {
     // A tick that dispatches ends here: the handlers behind this one do not see it.
     if (--period_countdown_ == 0) {
         period_flag_ = 1;
@@ -54,7 +54,7 @@ void monitor::timer_hook(crt::regs& r) {
     crt::chain_intr(old_1c_, r);
 }
 
-void monitor::try_dispatch() {
+void resident::try_dispatch() {
     if (crt::peekb(in_dos_flag_.seg, in_dos_flag_.off) || crt::peekb(critical_flag_.seg, critical_flag_.off) ||
         (needs_disk_ && disk_busy_)) {
         pending_ = 1;
@@ -64,7 +64,7 @@ void monitor::try_dispatch() {
     run_job();
 }
 
-void monitor::idle_hook(crt::regs& r) {
+void resident::idle_hook(crt::regs& r) {
     if (pending_) {
         pending_ = 0;
         run_job();
@@ -72,14 +72,14 @@ void monitor::idle_hook(crt::regs& r) {
     crt::chain_intr(old_28_, r);
 }
 
-void monitor::disk_hook(crt::regs& r) {
+void resident::disk_hook(crt::regs& r) {
     disk_busy_ = 1;
     crt::chain_intr(old_13_, r);
     disk_busy_ = 0;
     crt::enable();
 }
 
-void monitor::run_job() {
+void resident::run_job() {
     // Timer and serial interrupts keep coming while the job runs.
     crt::outportb(0x20, 0x20);
     crt::enable();
@@ -91,7 +91,7 @@ void monitor::run_job() {
     in_job_ = 0;
 }
 
-void monitor::job_dispatcher() {
+void resident::job_dispatcher() {
     if (unload_requested_) {
         remove_monitor();
         return;
@@ -118,10 +118,10 @@ void monitor::job_dispatcher() {
     crt::intdos(&r, &r);
 }
 
-void monitor::schedule(job next, uint16_t ticks) {
+void resident::schedule(job next, uint16_t ticks) {
     current_job_ = next;
     job_countdown_ = ticks;
-    if (next == &monitor::record_job) needs_disk_ = 1;
+    if (next == &resident::record_job) needs_disk_ = 1;
 }
 
 }  // namespace gwlog

@@ -4,7 +4,7 @@
 
 #include "pc/bios/bda.h"
 #include "pc/crt/stdio.h"
-#include "resident/monitor.h"
+#include "resident/resident.h"
 
 namespace gwlog {
 
@@ -12,7 +12,7 @@ namespace {
 constexpr int keys_per_batch = 12;
 }  // namespace
 
-void monitor::alarm_sweep() {
+void resident::alarm_sweep() {
     auto divisor = [](int hz) { return uint16_t(1193180L / hz); };
     crt::outportb(0x43, 0xB6);
     uint16_t d = divisor(350);
@@ -29,7 +29,7 @@ void monitor::alarm_sweep() {
     crt::outportb(0x61, speaker);
 }
 
-void monitor::stuff_keys(const uint16_t* keys, int n) {
+void resident::stuff_keys(const uint16_t* keys, int n) {
     crt::disable();
     crt::poke(pc::bda::segment, pc::bda::kbd_head, pc::bda::kbd_buffer);
     crt::poke(pc::bda::segment, pc::bda::kbd_tail, uint16_t(pc::bda::kbd_buffer + 2 * n));
@@ -37,7 +37,7 @@ void monitor::stuff_keys(const uint16_t* keys, int n) {
     crt::enable();
 }
 
-void monitor::shutdown_job() {
+void resident::shutdown_job() {
     auto key_at = [this](int i) { return crt::peek(macro_area_.seg, uint16_t(macro_area_.off + 2 + 2 * i)); };
     auto key_count = [this] { return crt::peek(macro_area_.seg, macro_area_.off); };
     auto set_key_count = [this](uint16_t n) { crt::poke(macro_area_.seg, macro_area_.off, n); };

@@ -1,12 +1,12 @@
 #include <cstring>
 
-#include "common/program_dir.h"
+#include "common/file_names.h"
 #include "common/tsr_control.h"
 #include "common/uart.h"
 #include "common/ups_codes.h"
 #include "pc/bios/bda.h"
 #include "pc/crt/stdio.h"
-#include "resident/monitor.h"
+#include "resident/resident.h"
 
 namespace gwlog {
 
@@ -24,18 +24,10 @@ const char banner[] =
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
     "\xBC\n";
 
-
-void join(char* out, size_t size, const char* dir, const char* name) {
-    out[0] = 0;
-    if (std::strlen(dir) + std::strlen(name) + 1 > size) return;
-    std::strcpy(out, dir);
-    std::strcat(out, name);
-}
-
 }  // namespace
 
-uint8_t monitor::scan_identifiers(bool& resident) {
-    resident = false;
+uint8_t resident::scan_identifiers(bool& already_resident) {
+    already_resident = false;
     for (int id = mux_first_id; id <= mux_last_id; ++id) {
         crt::regs r;
         r.ah = uint8_t(id);
@@ -43,23 +35,23 @@ uint8_t monitor::scan_identifiers(bool& resident) {
         crt::int86(0x2F, &r, &r);
         if (r.al == 0) return r.ah;
         if (r.dx == mux_signature_dx && r.cx == mux_signature_cx) {
-            resident = true;
+            already_resident = true;
             return uint8_t(id);
         }
     }
     return 0;  // every identifier belongs to someone else
 }
 
-int monitor::fail(const char* message) {
+int resident::fail(const char* message) {
     link_.serial_close();
     crt::printf("%s", message);
     return 1;
 }
 
-int monitor::main(int argc, char** argv) {
-    bool resident = false;
-    uint8_t id = scan_identifiers(resident);
-    if (resident) {
+int resident::main(int argc, char** argv) {
+    bool already_resident = false;
+    uint8_t id = scan_identifiers(already_resident);
+    if (already_resident) {
         if (argc > 1 && argv[1][0] == '/' && (argv[1][1] == 'U' || argv[1][1] == 'u')) {
             crt::regs r;
             r.ah = id;
@@ -84,10 +76,10 @@ int monitor::main(int argc, char** argv) {
     }
 
     program_directory(argv[0], dir_, sizeof dir_);
-    join(event_log_path_, sizeof event_log_path_, dir_, "PWR_LOG.TXT");
-    join(data_log_path_, sizeof data_log_path_, dir_, "GW_DAT.TXT");
-    join(data_save_path_, sizeof data_save_path_, dir_, "GW_DAT.SAV");
-    join(cnf_path_, sizeof cnf_path_, dir_, "GRIDWARD.CNF");
+    program_path(event_log_path_, sizeof event_log_path_, dir_, event_log_file_name);
+    program_path(data_log_path_, sizeof data_log_path_, dir_, data_log_file_name);
+    program_path(data_save_path_, sizeof data_save_path_, dir_, data_save_file_name);
+    program_path(cnf_path_, sizeof cnf_path_, dir_, cnf_file_name);
     load_ups_access_codes(dir_, codes_);
 
     crt::FILE* f = crt::fopen(cnf_path_, "r+b");
@@ -140,7 +132,7 @@ int monitor::main(int argc, char** argv) {
     period_countdown_ = 10;
     job_countdown_ = 0;
     record_divider_ = 1;
-    current_job_ = &monitor::poll_job;
+    current_job_ = &resident::poll_job;
     crt::poke(macro_area_.seg, macro_area_.off, 0);
 
     install_hooks();
@@ -149,7 +141,7 @@ int monitor::main(int argc, char** argv) {
     crt::keep(0, uint16_t((ss - crt::psp()) + (sp + 2048) / 16 + 2048 / 16));
 }
 
-int monitor::open_and_test_ups() {
+int resident::open_and_test_ups() {
     port_ = port_config{int16_t(port_index_), int16_t(uart::com_base[port_index_]), 0, 1, 8, 1200};
     link_.serial_open(port_);
     char text[48];
@@ -180,7 +172,7 @@ int monitor::open_and_test_ups() {
     return 0;
 }
 
-void monitor::set_ups_clock() {
+void resident::set_ups_clock() {
     crt::regs date, time;
     date.ah = 0x2A;
     crt::intdos(&date, &date);
@@ -193,6 +185,6 @@ void monitor::set_ups_clock() {
     link_.serial_flush();
 }
 
-std::unique_ptr<pc::dos::program> make_program() { return std::make_unique<monitor>(); }
+std::unique_ptr<pc::dos::program> make_program() { return std::make_unique<resident>(); }
 
 }  // namespace gwlog

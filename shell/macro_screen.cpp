@@ -1,50 +1,56 @@
-// The shutdown macro screen: macro texts written, loaded from and saved to
-// .GWM files in the program directory, which gwmacro installs.
+#include "shell/macro_screen.h"
+
 #include <cstdio>
 #include <cstring>
 
+#include "common/file_names.h"
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_window.h"
-#include "shell/shell_state.h"
+#include "shell/gridward_run.h"
 
 namespace gridward {
 
 namespace {
-constexpr int macro_load = 3, macro_save = 4;
-}  // namespace
 
-int shell::macro_file_path(char* path, int size) {
-    if (!msg.file_name_entry(macro_name_, 0)) return 0;
-    std::snprintf(path, size_t(size), "%s%s.GWM", program_dir, macro_name_);
+constexpr int macro_load = 3, macro_save = 4;
+// The program directory, a base name of at most 11 characters, ".GWM" and a NUL.
+constexpr int macro_path_size = 96;
+
+// The .GWM file of the typed name; 0 when the name is refused (with its message).
+int macro_file_path(gridward_run& run, char* path, int size) {
+    if (!run.msg.file_name_entry(run.macro.name, 0)) return 0;
+    program_path(path, size, run.program_dir, run.macro.name, macro_file_extension);
     return 1;
 }
 
-int shell::macro_action(void*, int) {
-    kit_window* w = screens[scr_macro];
-    macro_text_[0] = 0;
-    macro_name_[0] = 0;
-    kit_field_bind_text(w, 0, macro_text_, sizeof macro_text_ - 1);
-    kit_field_bind_text(w, 1, macro_name_, sizeof macro_name_ - 1);
+int macro_action(void* data, int) {
+    gridward_run& run = run_of(data);
+    macro_room& room = run.macro;
+    kit_window* w = run.screens[scr_macro];
+    room.text[0] = 0;
+    room.name[0] = 0;
+    kit_field_bind_text(w, 0, room.text, sizeof room.text - 1);
+    kit_field_bind_text(w, 1, room.name, sizeof room.name - 1);
     kit_form_set_cursor(w, 0);
     kit_window_paint(w, KIT_PAINT_ALL);
     for (;;) {
         int code = kit_window_run(w);
         if (code != macro_load && code != macro_save) break;
-        char path[80], message[112];
-        if (!macro_file_path(path, sizeof path)) continue;
+        char path[macro_path_size], message[128];
+        if (!macro_file_path(run, path, sizeof path)) continue;
         crt::FILE* f = crt::fopen(path, code == macro_load ? "rb" : "wb");
         if (!f) {
             std::snprintf(message, sizeof message, "Unable to open file|%s", path);
-            msg.message_box(message, 3, 1, "", "", "");
+            run.msg.message_box(message, 3, 1, "", "", "");
             continue;
         }
         if (code == macro_load) {
-            size_t n = crt::fread(macro_text_, 1, sizeof macro_text_, f);
-            macro_text_[n < sizeof macro_text_ ? n : sizeof macro_text_ - 1] = 0;  // up to the first NUL
+            size_t n = crt::fread(room.text, 1, sizeof room.text, f);
+            room.text[n < sizeof room.text ? n : sizeof room.text - 1] = 0;  // up to the first NUL
         } else {
-            crt::fwrite(macro_text_, 1, std::strlen(macro_text_) + 1, f);
-            macro_text_[0] = 0;
-            macro_name_[0] = 0;
+            crt::fwrite(room.text, 1, std::strlen(room.text) + 1, f);
+            room.text[0] = 0;
+            room.name[0] = 0;
         }
         crt::fclose(f);
         kit_window_paint(w, KIT_PAINT_ALL);
@@ -52,5 +58,9 @@ int shell::macro_action(void*, int) {
     kit_window_remove(w);
     return 0;
 }
+
+}  // namespace
+
+void register_macro_actions(gridward_run& run) { register_action(run, menu_macro, macro_action); }
 
 }  // namespace gridward

@@ -146,6 +146,17 @@ kit_window* messages::status_popup(const char* text) {
     return w;
 }
 
+link_notices message_notices(messages& msg) {
+    link_notices n;
+    n.data = &msg;
+    n.message_box = [](void* data, const char* text, int seconds) {
+        static_cast<messages*>(data)->message_box(text, seconds, 1, "", "", "");
+    };
+    n.show_popup = [](void* data, const char* text) { return static_cast<messages*>(data)->status_popup(text); };
+    n.remove_popup = [](void*, kit_window* popup) { kit_window_destroy(popup); };
+    return n;
+}
+
 int messages::file_name_entry(const char* name, int quiet) {
     const char* problem = nullptr;
     if (!*name) problem = "File name required.";

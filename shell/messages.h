@@ -4,6 +4,8 @@
 // the check of a typed file name, and the mouse pointer routines.
 #include <cstdint>
 
+#include "link/link_notices.h"
+
 struct kit_window;
 
 namespace gridward {
@@ -31,6 +33,9 @@ private:
     char* lines_[message_max_lines] = {};
     int line_count_ = 0;
 };
+
+// The link's notices shown by `msg`: its boxes ring the bell and have no buttons.
+link_notices message_notices(messages& msg);
 
 void mouse_pointer_hide();
 void mouse_pointer_show();

@@ -7,6 +7,7 @@
 #include "link/modem_link.h"
 #include "link/ups_link.h"
 #include "pc/sim/ups.h"
+#include "shell/messages.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace pc {
@@ -43,6 +44,7 @@ struct link_rig {
     port_config cfg{0, 0x3F8, 0, 1, 8, 1200};
     ups_link_state state;
     messages msg;
+    link_notices notices = message_notices(msg);
     ups_access_codes codes{"5173", "853"};
     std::string sent;
     bool linked_seen = false;
@@ -59,10 +61,10 @@ TEST(link_ups, the_type_check_finds_both_types_and_keeps_its_answer) {
         size_t sent_after_first = 0;
         ASSERT_EQ(rig.run([&] {
             send_unpaced(rig.port, ups_wake_up);
-            first = ups_type_check(rig.state, rig.port, rig.msg, rig.codes, 0);
+            first = ups_type_check(rig.state, rig.port, rig.notices, rig.codes, 0);
             rig.port.wait_seconds(0.3);
             sent_after_first = rig.sent.size();
-            second = ups_type_check(rig.state, rig.port, rig.msg, rig.codes, 0);
+            second = ups_type_check(rig.state, rig.port, rig.notices, rig.codes, 0);
         }), 0);
         EXPECT_EQ(first, r.type) << r.com1;
         EXPECT_EQ(second, r.type);
@@ -76,12 +78,12 @@ TEST(link_ups, an_unknown_ups_is_probed_again_and_another_port_is_checked_anew) 
     int first = -2, again = -2, other = -2;
     size_t before_again = 0, before_other = 0;
     ASSERT_EQ(rig.run([&] {
-        first = ups_type_check(rig.state, rig.port, rig.msg, rig.codes, 0);
+        first = ups_type_check(rig.state, rig.port, rig.notices, rig.codes, 0);
         before_again = rig.sent.size();
-        again = ups_type_check(rig.state, rig.port, rig.msg, rig.codes, 0);
+        again = ups_type_check(rig.state, rig.port, rig.notices, rig.codes, 0);
         rig.state.ups_type = 0;  // as if a UPS had answered on COM1
         before_other = rig.sent.size();
-        other = ups_type_check(rig.state, rig.port, rig.msg, rig.codes, 2);
+        other = ups_type_check(rig.state, rig.port, rig.notices, rig.codes, 2);
     }), 0);
     EXPECT_EQ(first, -1);
     EXPECT_EQ(again, -1);
@@ -146,7 +148,7 @@ TEST(link_modem, dialling_ends_with_the_message_of_its_result_code) {
         std::string seen;
         ASSERT_EQ(rig.run([&] {
             crt::setvect(0x1B, crt::interrupt_handler([&](crt::regs&) {}));
-            linked = dial_ups(rig.port, rig.msg, cnf);
+            linked = dial_ups(rig.port, rig.notices, cnf);
         }, std::string("modem number 5551234 ") + r.outcome + "\nwait-screen \"" + r.message + "\" 60s\nwait 5s\n"), 0)
             << r.outcome;
         EXPECT_EQ(linked, r.linked) << r.outcome;
@@ -181,7 +183,7 @@ TEST(link_modem, pulse_dialling_no_init_string_esc_and_no_number) {
         nanoseconds started = 0, ended = 0;
         ASSERT_EQ(rig.run([&] {
             started = crt::machine().now();
-            dial_ups(rig.port, rig.msg, cnf);
+            dial_ups(rig.port, rig.notices, cnf);
             ended = crt::machine().now();
         }, std::string(r.scenario) + "wait-screen \"" + r.message + "\" 60s\nwait 5s\n"), 0) << r.message;
         if (r.dial_line) {
@@ -189,15 +191,18 @@ TEST(link_modem, pulse_dialling_no_init_string_esc_and_no_number) {
         } else {
             EXPECT_EQ(rig.sent.find("AT"), std::string::npos) << rig.sent;
         }
-        if (!*r.init) EXPECT_EQ(rig.sent.rfind("ATE0Q0V0S7=30X4\\r", 0), 0u) << "nothing before the set-up";
-        if (std::string(r.message) == "Communications failure.")
+        if (!*r.init) {
+            EXPECT_EQ(rig.sent.rfind("ATE0Q0V0S7=30X4\\r", 0), 0u) << "nothing before the set-up";
+        }
+        if (std::string(r.message) == "Communications failure.") {
             EXPECT_LT(double(ended - started) / ns_per_s, 20.0) << "Esc ended the 35-second wait";
+        }
     }
 }
 
 TEST(link_modem, hanging_up_escapes_with_guard_times_and_sends_ath) {
     link_rig rig({"modem", "none", "none", "none"});
-    ASSERT_EQ(rig.run([&] { hang_up(rig.port, rig.msg); }, "wait 10s\n"), 0);
+    ASSERT_EQ(rig.run([&] { hang_up(rig.port, rig.notices); }, "wait 10s\n"), 0);
     EXPECT_EQ(rig.sent, "+++ATH\\r");
 }
 

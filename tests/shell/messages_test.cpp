@@ -56,7 +56,9 @@ TEST(shell_messages, lines_split_at_bars_and_are_cut_at_21) {
         for (const std::string& line : rows_of(k.screen()))
             if (line.find("│") != std::string::npos) ++box_rows;
         EXPECT_EQ(box_rows, r.lines) << r.text;
-        if (r.lines == 21) EXPECT_EQ(k.screen().find("22"), std::string::npos);
+        if (r.lines == 21) {
+            EXPECT_EQ(k.screen().find("22"), std::string::npos);
+        }
     }
 }
 

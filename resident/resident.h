@@ -1,5 +1,5 @@
 #pragma once
-// gwlog, the resident monitor: one run of it is one monitor object. Installed,
+// gwlog, the resident monitor: one run of it is one resident object. Installed,
 // it works on timer ticks and DOS's idle calls in short jobs, one at a time.
 #include <cstdint>
 
@@ -25,15 +25,15 @@ enum : int {
     event_retry = 20,
 };
 
-class monitor : public pc::dos::program {
+class resident : public pc::dos::program {
 public:
     int main(int argc, char** argv) override;
 
 private:
-    using job = void (monitor::*)();
+    using job = void (resident::*)();
 
     // Start-up and installation.
-    uint8_t scan_identifiers(bool& resident);
+    uint8_t scan_identifiers(bool& already_resident);
     int open_and_test_ups();
     void set_ups_clock();
     void install_hooks();
@@ -88,7 +88,7 @@ private:
     pc::far_ptr in_dos_flag_, critical_flag_;
 
     // The scheduler.
-    job current_job_ = &monitor::poll_job;
+    job current_job_ = &resident::poll_job;
     uint32_t period_countdown_ = 10;
     volatile uint16_t period_flag_ = 0;
     volatile uint16_t job_countdown_ = 0;

@@ -1,4 +1,4 @@
-#include "common/program_dir.h"
+#include "common/file_names.h"
 
 #include <cstring>
 
@@ -13,4 +13,13 @@ void program_directory(const char* start_path, char* out, int size) {
         out[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
     }
     out[n] = 0;
+}
+
+int program_path(char* out, int size, const char* dir, const char* name, const char* extension) {
+    out[0] = 0;
+    if (std::strlen(dir) + std::strlen(name) + std::strlen(extension) + 1 > size_t(size)) return 0;
+    std::strcpy(out, dir);
+    std::strcat(out, name);
+    std::strcat(out, extension);
+    return 1;
 }
