@@ -1,7 +1,7 @@
 #pragma once
 // What the pieces of the command interpreter share: the state of one run, the
 // command line taken apart, and the DOS calls it makes through its own transfer
-// area. Only pc/command includes this; the PC sees command.h.
+// area. Only pc/command and its tests include this; the PC sees command.h.
 #include <cstdint>
 #include <functional>
 #include <optional>
