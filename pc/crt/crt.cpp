@@ -34,8 +34,6 @@ uint16_t read_flags() { return machine().read_flags(); }
 
 uint8_t inportb(uint16_t port) { return machine().in(port); }
 void outportb(uint16_t port, uint8_t value) { machine().out(port, value); }
-uint16_t inport(uint16_t port) { return uint16_t(inportb(port) | (inportb(uint16_t(port + 1)) << 8)); }
-void outport(uint16_t port, uint16_t value) { machine().out16(port, value); }
 
 far_ptr interrupt_handler(interrupt_fn fn) {
     pc::dos::run* r = kernel().running();
@@ -130,20 +128,6 @@ int bioskey(int cmd) {
     if (cmd == 1) return r.zero() ? 0 : r.ax;
     if (cmd == 2) return r.al;
     return r.ax;
-}
-
-int kbhit() {
-    regs r;
-    r.ah = 0x0B;
-    intdos(&r, &r);
-    return r.al ? 1 : 0;
-}
-
-int getch() {
-    regs r;
-    r.ah = 0x07;
-    intdos(&r, &r);
-    return r.al;
 }
 
 long clock() {

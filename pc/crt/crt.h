@@ -28,7 +28,6 @@ pc::dos::kernel& kernel();
 
 // ---- interrupts and the CPU ----
 int int86(int vec, regs* in, regs* out);  // returns AX
-inline int int86x(int vec, regs* in, regs* out) { return int86(vec, in, out); }
 inline int intdos(regs* in, regs* out) { return int86(0x21, in, out); }
 void disable();
 void enable();
@@ -43,8 +42,6 @@ uint16_t read_flags();
 
 uint8_t inportb(uint16_t port);
 void outportb(uint16_t port, uint8_t value);
-uint16_t inport(uint16_t port);
-void outport(uint16_t port, uint16_t value);
 
 // ---- vectors and native interrupt handlers ----
 using interrupt_fn = std::function<void(regs&)>;
@@ -84,8 +81,6 @@ uint16_t stack_pointer();
 
 // ---- keyboard and time ----
 int bioskey(int cmd);  // 0 read, 1 test (0 when none), 2 shift state
-int kbhit();
-int getch();           // DOS console input without echo; 0 then the scan code for extended keys
 constexpr double CLK_TCK = 18.2;
 long clock();          // timer ticks, from the BIOS count
 void delay(unsigned milliseconds);

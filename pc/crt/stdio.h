@@ -26,7 +26,6 @@ enum { SEEK_SET_ = 0, SEEK_CUR_ = 1, SEEK_END_ = 2 };
 FILE* std_stream(int which);  // 0 in, 1 out, 2 err, 4 printer
 #define crt_stdin (::crt::std_stream(0))
 #define crt_stdout (::crt::std_stream(1))
-#define crt_stderr (::crt::std_stream(2))
 #define crt_stdprn (::crt::std_stream(4))
 
 FILE* fopen(const char* name, const char* mode);

@@ -22,7 +22,7 @@ using testing::test_pc;
 struct command_case {
     const char* what;
     std::vector<std::string> lines;
-    std::vector<std::string> shown, not_shown;
+    std::vector<std::string> shown = {}, not_shown = {};
     std::function<void(const test_pc&)> check = {};
 };
 
@@ -115,6 +115,7 @@ TEST(command_builtins, echo_ver_cls_and_unknown_commands) {
 TEST(command_builtins, path_and_set_shape_the_environment) {
     std::string seen;
     auto setup = [&](test_pc& t) {
+        seen.clear();
         t.add_program("ENV", [&](int, char**) {
             uint16_t env = crt::peek(crt::psp(), 0x2C);
             seen.clear();
@@ -225,6 +226,7 @@ TEST(command_batch, parameters_echo_off_and_programs) {
 TEST(command_shell, programs_run_by_name_and_path) {
     std::vector<std::string> tails;
     auto setup = [&](test_pc& t) {
+        tails.clear();
         t.add_program("T", [&](int, char**) {
             uint8_t n = crt::peekb(crt::psp(), 0x80);
             std::string tail;
@@ -233,23 +235,22 @@ TEST(command_shell, programs_run_by_name_and_path) {
             return 0;
         });
     };
-    run_cases(
-        {
-            {"by name", {"t", "T.EXE a"}, {}, {"Bad command"}, [&](const test_pc&) {
-                 EXPECT_EQ(tails, (std::vector<std::string>{"", " a"}));
-                 tails.clear();
-             }},
-            {"by path", {"cd \\\\", "\\\\gridward\\\\t", "c:\\\\gridward\\\\t.exe b"}, {}, {"Bad command"},
-             [&](const test_pc&) {
-                 EXPECT_EQ(tails, (std::vector<std::string>{"", " b"}));
-                 tails.clear();
-             }},
-            {"a switch without a blank", {"t/x"}, {}, {"Bad command"}, [&](const test_pc&) {
-                 EXPECT_EQ(tails, (std::vector<std::string>{"/x"}));
-                 tails.clear();
-             }},
-        },
-        setup);
+    // The lines typed, and the command tail each run of T was given.
+    struct tail_case {
+        const char* what;
+        std::vector<std::string> lines, tails;
+    };
+    const tail_case tail_cases[] = {
+        {"by name", {"t", "T.EXE a"}, {"", " a"}},
+        {"by path", {"cd \\\\", "\\\\gridward\\\\t", "c:\\\\gridward\\\\t.exe b"}, {"", " b"}},
+        {"a switch without a blank", {"t/x"}, {"/x"}},
+    };
+    std::vector<command_case> cases;
+    for (const tail_case& c : tail_cases)
+        cases.push_back({c.what, c.lines, {}, {"Bad command"}, [&tails, c](const test_pc&) {
+                             EXPECT_EQ(tails, c.tails) << c.what;
+                         }});
+    run_cases(cases, setup);
 }
 
 TEST(command_shell, exit_ends_the_pc) {

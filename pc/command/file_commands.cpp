@@ -1,0 +1,62 @@
+// The small built-ins on files and directories: CD, TYPE, DEL.
+#include <string>
+#include <vector>
+
+#include "pc/command/interpreter.h"
+#include "pc/crt/crt.h"
+#include "pc/crt/stdio.h"
+
+namespace pc::command {
+
+void interpreter::cd(const std::string& arg) {
+    if (arg.empty()) {
+        out(prompt().substr(0, prompt().size() - 1) + "\r\n");
+        return;
+    }
+    regs r;
+    if (name_call(0x3B, 0, arg, r)) out("Invalid directory\r\n");
+}
+
+void interpreter::type(const std::string& arg) {
+    if (arg.empty()) {
+        out("Required parameter missing\r\n");
+        return;
+    }
+    crt::FILE* f = crt::fopen(arg.c_str(), "rb");
+    if (!f) {
+        out("File not found - " + upper(arg) + "\r\n");
+        return;
+    }
+    int ch;
+    while ((ch = crt::fgetc(f)) >= 0 && ch != 0x1A) crt::fputc(ch, crt_stdout);
+    crt::fclose(f);
+}
+
+void interpreter::del(const std::string& arg) {
+    if (arg.empty()) {
+        out("Required parameter missing\r\n");
+        return;
+    }
+    regs r;
+    far_ptr dta = use_own_dta();
+    r.cx = 0;
+    if (name_call(0x4E, 0, arg, r)) {
+        out("File not found\r\n");
+        return;
+    }
+    std::string dir_part = arg.substr(0, arg.find_last_of("\\:") == std::string::npos ? 0 : arg.find_last_of("\\:") + 1);
+    std::vector<std::string> names;
+    do {
+        char name[14] = {};
+        crt::movedata_from(name, dta + 30, 13);
+        names.push_back(dir_part + name);
+        r.ah = 0x4F;
+        crt::intdos(&r, &r);
+    } while (!r.carry());
+    for (const std::string& n : names) {
+        regs d;
+        if (name_call(0x41, 0, n, d)) out("Access denied\r\n");
+    }
+}
+
+}  // namespace pc::command
