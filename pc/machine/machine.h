@@ -84,7 +84,6 @@ public:
 
     uint8_t in(uint16_t port);
     void out(uint16_t port, uint8_t value);
-    void out16(uint16_t port, uint16_t value) { out(port, uint8_t(value)); out(port + 1, uint8_t(value >> 8)); }
 
     // A delay loop of `iterations` rounds; costs time as the configured CPU would.
     void cpu_delay(uint32_t iterations);
