@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gwpc: %s\n", error.c_str());
         return 2;
     }
+    if (o.version) {
+        std::printf("gwpc %s\n", GW_VERSION);
+        return 0;
+    }
     if (o.help) {
         std::fputs(pc::usage(), stdout);
         return 0;

@@ -11,24 +11,39 @@ namespace pc {
 
 const char* usage() {
     return "usage: gwpc [OPTIONS]\n"
+           "One virtual PC with GridWard's programs, booted to its C:\\GRIDWARD> prompt.\n"
+           "\n"
+           "The PC:\n"
+           "  --drive DIR            host directory of drive C: (default ~/.local/share/gridward/C)\n"
+           "  --cpu 86|286|386       processor (default 386)\n"
+           "  --memory KB            conventional memory, 64 to 640 (default 640)\n"
+           "  --date YYYY-MM-DDTHH:MM:SS   machine clock at boot (default: host local time)\n"
+           "  --time virtual|real    machine time (default real; virtual with headless)\n"
+           "  --read-only            drive C: refuses every write (a write-protect error)\n"
+           "  --disk-latency MS      time a disk access takes (default 2)\n"
+           "\n"
+           "Screen and input:\n"
            "  --frontend window|terminal|headless  default: window with a display, else terminal;\n"
            "                                       headless when --script is given\n"
-           "  --drive DIR            host directory of drive C: (default ~/.local/share/gridward/C)\n"
+           "  --video ega|cga|mda    display adapter (default ega; cga with the terminal frontend)\n"
+           "  --mouse | --no-mouse   a mouse driver on INT 33h, or none (default none)\n"
+           "\n"
+           "Serial ports and printers:\n"
            "  --com1 .. --com4 SPEC  ups[:type0|:type1] | modem | tty:DEVICE | pty | tcp:HOST:PORT\n"
            "                         | listen:PORT | loop | none   (default: --com1 ups:type0)\n"
            "  --lpt1 .. --lpt3 SPEC  file:PATH | off | paper-out | none\n"
-           "  --video ega|cga|mda    display adapter (default ega; cga with the terminal frontend)\n"
-           "  --mouse | --no-mouse   a mouse driver on INT 33h, or none (default none)\n"
-           "  --cpu 86|286|386       (default 386)\n"
-           "  --memory KB            conventional memory (default 640)\n"
-           "  --date YYYY-MM-DDTHH:MM:SS   machine clock at boot (default: host local time)\n"
-           "  --time virtual|real    (default real; virtual with headless)\n"
+           "\n"
+           "Running and testing:\n"
            "  --run \"COMMAND LINE\"   run after AUTOEXEC.BAT (repeatable)\n"
            "  --script FILE          run a scenario; exit 0 when every expectation is met\n"
            "  --trace FILE           write the machine trace\n"
            "  --control SOCKET       accept scenario lines on a Unix socket while running\n"
-           "  --read-only            drive C: refuses every write (a write-protect error)\n"
-           "  --disk-latency MS      time a disk access takes (default 2)\n";
+           "\n"
+           "  --help, -h             this text\n"
+           "  --version              gwpc's version\n"
+           "\n"
+           "Exit status: the PC's (0 after EXIT at the prompt); 2 for a wrong option or a\n"
+           "device that cannot be set up; 1 for a scenario whose expectation failed.\n";
 }
 
 std::string default_drive_dir() {
@@ -87,6 +102,10 @@ bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
             return true;
         };
         std::string v;
+        if (a == "--version") {
+            o.version = true;
+            return true;
+        }
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--frontend") {

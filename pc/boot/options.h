@@ -14,6 +14,7 @@ struct gwpc_options {
     std::string script;
     std::string control_socket;
     bool help = false;
+    bool version = false;
 };
 
 // False with a message for the user when the command line is wrong.
