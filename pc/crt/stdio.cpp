@@ -30,8 +30,7 @@ struct crt_run : pc::dos::run_extension {
 crt_run& this_run() {
     pc::dos::run* r = kernel().running();
     if (!r) machine().stop(97, "the C runtime was called outside any program");
-    if (!r->extension) r->extension = std::make_unique<crt_run>();
-    return static_cast<crt_run&>(*r->extension);
+    return r->extension<crt_run>();
 }
 
 // Each run has a transfer buffer in its own memory for DOS to read and write.

@@ -40,7 +40,9 @@ constexpr uint16_t static_data_offset = transfer_offset + transfer_size;
 constexpr uint16_t stack_size = 0x800;
 constexpr uint16_t min_image_paragraphs = (static_data_offset + stack_size) / 16;
 
-// What a runtime library keeps per run (the C runtime subclasses it).
+// What a runtime library keeps per run: the C runtime's streams, the graphics
+// library's state, the kit's. Each library subclasses it once; a run holds one
+// of each kind, made by the library's first call in the run and gone with it.
 class run_extension {
 public:
     virtual ~run_extension() = default;
@@ -57,7 +59,16 @@ struct run {
     bool resident = false;
     uint16_t image_paragraphs = 0;
     uint16_t static_data_used = 0;  // bytes taken from static_data_offset on
-    std::unique_ptr<run_extension> extension;
+    std::vector<std::unique_ptr<run_extension>> extensions;  // in the order they were made
+
+    // The run's extension of kind T, made on first use.
+    template <class T>
+    T& extension() {
+        for (auto& e : extensions)
+            if (auto* mine = dynamic_cast<T*>(e.get())) return *mine;
+        extensions.push_back(std::make_unique<T>());
+        return static_cast<T&>(*extensions.back());
+    }
 };
 
 class kernel {

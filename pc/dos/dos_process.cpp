@@ -177,7 +177,9 @@ int kernel::start(const std::string& dos_path, const std::string& tail, bool she
             // Ended by Ctrl-C or a critical-error abort, the program's own exit code
             // never runs: what its runtime still buffers is lost, as on DOS, and a
             // failing device is not asked about a second time.
-            if (r.extension && (how.how == 0 || how.how == 3)) r.extension->at_exit();
+            // By index: a library's exit work may start another library's extension.
+            if (how.how == 0 || how.how == 3)
+                for (size_t i = 0; i < r.extensions.size(); ++i) r.extensions[i]->at_exit();
         } catch (const program_exit&) {
             // An abort while the last buffers were written: the program ends anyway.
         }

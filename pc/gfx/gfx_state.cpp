@@ -9,12 +9,14 @@
 namespace gfx_internal {
 
 namespace {
-struct binding {
-    const pc::bios_video* video = nullptr;
+// The library keeps its state on the program's run, as the C runtime keeps its
+// streams: each start of a program begins afresh, a resident program draws with
+// its own. Within the run, what a mode set leaves is the fresh state too, so
+// the adapter's count of mode sets is kept beside it.
+struct gfx_run : pc::dos::run_extension {
     uint32_t mode_sets = 0;
     state s;
 };
-binding the_binding;
 
 // Far beyond the screen, and small enough that products of two stay in 64 bits.
 constexpr double pixel_limit = 1e9;
@@ -33,13 +35,15 @@ box ordered(int x1, int y1, int x2, int y2) {
 pc::bios_video& adapter() { return crt::kernel().b.video; }
 
 state& current() {
-    pc::bios_video& v = adapter();
-    if (the_binding.video != &v || the_binding.mode_sets != v.mode_sets()) {
-        the_binding.video = &v;
-        the_binding.mode_sets = v.mode_sets();
-        the_binding.s = state{};
+    pc::dos::run* r = crt::kernel().running();
+    if (!r) crt::machine().stop(97, "the graphics library was called outside any program");
+    gfx_run& g = r->extension<gfx_run>();
+    uint32_t sets = adapter().mode_sets();
+    if (g.mode_sets != sets) {
+        g.mode_sets = sets;
+        g.s = state{};
     }
-    return the_binding.s;
+    return g.s;
 }
 
 bool in_graphics() { return adapter().graphics(); }

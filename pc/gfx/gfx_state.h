@@ -30,8 +30,8 @@ struct state {
 
 // The adapter of the PC the program runs on.
 pc::bios_video& adapter();
-// The library's state for the current mode set: what a mode set (by this library
-// or straight through the BIOS) leaves is the fresh state.
+// The running program's state, fresh for each run and after each mode set (by
+// this library or straight through the BIOS).
 state& current();
 bool in_graphics();
 

@@ -10,13 +10,12 @@
 namespace kit_internal {
 
 namespace {
-struct binding {
-    const pc::machine* machine = nullptr;
-    const pc::dos::run* run = nullptr;
-    uint16_t psp = 0;
-    std::shared_ptr<state> s;
+// The kit keeps its state on the program's run, as the C runtime keeps its
+// streams: each start of a program begins with a fresh kit, and a resident
+// program's handlers find the kit of their own run.
+struct kit_run : pc::dos::run_extension {
+    state kit;
 };
-binding the_binding;
 
 uint16_t text_segment() { return current().driver == KIT_DRIVER_MONO_TEXT ? 0xB000 : 0xB800; }
 
@@ -28,27 +27,12 @@ int video_mode() {
 }
 
 uint16_t paragraphs_for(long bytes) { return uint16_t((bytes + 15) / 16); }
-
-void start_afresh() {
-    the_binding.machine = &crt::machine();
-    the_binding.run = crt::kernel().running();
-    the_binding.psp = crt::psp();
-    the_binding.s = std::make_shared<state>();
-    for (int a = 0; a < 256; ++a) the_binding.s->mono_map[size_t(a)] = uint8_t(a);
-}
 }  // namespace
 
 state& current() {
-    if (!the_binding.s || the_binding.machine != &crt::machine() || the_binding.run != crt::kernel().running() ||
-        the_binding.psp != crt::psp()) {
-        start_afresh();
-    }
-    return *the_binding.s;
-}
-
-std::shared_ptr<state> current_shared() {
-    current();
-    return the_binding.s;
+    pc::dos::run* r = crt::kernel().running();
+    if (!r) crt::machine().stop(97, "the kit was called outside any program");
+    return r->extension<kit_run>().kit;
 }
 
 bool graphics() { return current().driver == KIT_DRIVER_EGA_GRAPHICS; }
@@ -69,8 +53,6 @@ void set_cursor_shape(uint16_t shape) {
 int kit_open_display(int driver) {
     static constexpr int modes[] = {0, 0x10, 0x03, 0x07};
     if (driver < KIT_DRIVER_EGA_GRAPHICS || driver > KIT_DRIVER_MONO_TEXT) return 0;
-    // A run's kit begins here: nothing of an earlier run (or PC) may be left.
-    start_afresh();
     state& s = current();
     if (video_mode() != modes[driver]) {
         s.driver = 0;
@@ -86,7 +68,8 @@ int kit_open_display(int driver) {
 void kit_close_display(void) {
     state& s = current();
     if (s.mouse_on) kit_mouse_support(0);
-    if (s.driver && s.driver != KIT_DRIVER_EGA_GRAPHICS) set_cursor_shape(s.driver == KIT_DRIVER_MONO_TEXT ? 0x0B0C : 0x0607);
+    if (s.driver && s.driver != KIT_DRIVER_EGA_GRAPHICS)
+        set_cursor_shape(s.driver == KIT_DRIVER_MONO_TEXT ? 0x0B0C : 0x0607);
     s.driver = 0;
 }
 

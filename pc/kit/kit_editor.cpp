@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/bios/key_codes.h"
 #include "pc/kit/kit_state.h"
 
 using namespace kit_internal;
@@ -26,9 +27,6 @@ struct kit_editor {
 namespace {
 
 constexpr int piece = 1000;
-constexpr uint16_t key_up = 0x4800, key_down = 0x5000, key_left = 0x4B00, key_right = 0x4D00;
-constexpr uint16_t key_page_up = 0x4900, key_page_down = 0x5100, key_ctrl_page_up = 0x8400,
-                   key_ctrl_page_down = 0x7600;
 
 void mark(kit_editor* e, int first, int last) {
     e->dirty_first = std::min(e->dirty_first, first);
@@ -109,14 +107,14 @@ void draw_editor(kit_editor* e) {
 
 bool editor_key(kit_editor* e, uint16_t key) {
     if (e->key_function && e->key_function(e, key)) return true;
-    if (key == key_up) kit_editor_move(e, -1, 0);
-    else if (key == key_down) kit_editor_move(e, 1, 0);
-    else if (key == key_left) kit_editor_move(e, 0, -1);
-    else if (key == key_right) kit_editor_move(e, 0, 1);
-    else if (key == key_page_up) kit_editor_page_up(e);
-    else if (key == key_page_down) kit_editor_page_down(e);
-    else if (key == key_ctrl_page_up) kit_editor_start(e);
-    else if (key == key_ctrl_page_down) kit_editor_end(e);
+    if (key == key_codes::up) kit_editor_move(e, -1, 0);
+    else if (key == key_codes::down) kit_editor_move(e, 1, 0);
+    else if (key == key_codes::left) kit_editor_move(e, 0, -1);
+    else if (key == key_codes::right) kit_editor_move(e, 0, 1);
+    else if (key == key_codes::page_up) kit_editor_page_up(e);
+    else if (key == key_codes::page_down) kit_editor_page_down(e);
+    else if (key == key_codes::ctrl_page_up) kit_editor_start(e);
+    else if (key == key_codes::ctrl_page_down) kit_editor_end(e);
     else return false;
     return true;
 }

@@ -1,20 +1,17 @@
-// Fields bound to the program's variables, and the modal run of a form or menu.
+// Fields bound to the program's variables, and what a form does with the keys
+// of its window's run.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/bios/key_codes.h"
 #include "pc/kit/kit_help.h"
 #include "pc/kit/kit_state.h"
 
 using namespace kit_internal;
 
 namespace {
-
-constexpr uint16_t key_esc = 0x011B, key_enter = 0x1C0D, key_tab = 0x0F09, key_back_tab = 0x0F00;
-constexpr uint16_t key_up = 0x4800, key_down = 0x5000, key_left = 0x4B00, key_right = 0x4D00;
-constexpr uint16_t key_home = 0x4700, key_end = 0x4F00, key_del = 0x5300, key_backspace = 0x0E08;
-constexpr uint16_t key_space = 0x3920, key_f1 = 0x3B00;
 
 bool selectable(const kit_field& f) { return f.spec.type != KIT_FIELD_DISPLAY; }
 bool valid(const kit_window* w, int i) { return i >= 0 && i < int(w->fields.size()); }
@@ -79,15 +76,15 @@ bool edit_text(kit_field& f, uint16_t key) {
     int length = int(std::strlen(f.text));
     f.edit_pos = std::clamp(f.edit_pos, 0, length);
     uint8_t ch = uint8_t(key & 0xFF);
-    if (key == key_left) f.edit_pos = std::max(0, f.edit_pos - 1);
-    else if (key == key_right) f.edit_pos = std::min(length, f.edit_pos + 1);
-    else if (key == key_home) f.edit_pos = 0;
-    else if (key == key_end) f.edit_pos = length;
-    else if (key == key_backspace) {
+    if (key == key_codes::left) f.edit_pos = std::max(0, f.edit_pos - 1);
+    else if (key == key_codes::right) f.edit_pos = std::min(length, f.edit_pos + 1);
+    else if (key == key_codes::home) f.edit_pos = 0;
+    else if (key == key_codes::end) f.edit_pos = length;
+    else if (key == key_codes::backspace) {
         if (f.edit_pos == 0) return true;
         std::memmove(f.text + f.edit_pos - 1, f.text + f.edit_pos, size_t(length - f.edit_pos + 1));
         --f.edit_pos;
-    } else if (key == key_del) {
+    } else if (key == key_codes::del) {
         if (f.edit_pos < length) std::memmove(f.text + f.edit_pos, f.text + f.edit_pos + 1, size_t(length - f.edit_pos));
     } else if (ch >= 0x20 && ch != 0x7F) {
         if (length >= f.max_length) return true;
@@ -111,7 +108,7 @@ bool edit_number(kit_field& f, uint16_t key) {
     } else if (ch == '-') {
         v = -v;
         if (v > 32767) return true;
-    } else if (key == key_backspace) {
+    } else if (key == key_codes::backspace) {
         v /= 10;
     } else {
         return false;
@@ -120,28 +117,40 @@ bool edit_number(kit_field& f, uint16_t key) {
     return true;
 }
 
-void handle_key(kit_window* w, uint16_t key) {
+}  // namespace
+
+namespace kit_internal {
+
+void start_form(kit_window* w) {
+    if (!valid(w, w->cursor) || !selectable(w->fields[size_t(w->cursor)])) {
+        w->cursor = -1;
+        step_cursor(w, 1);
+    }
+}
+
+void form_key(kit_window* w, uint16_t key) {
     kit_field* f = valid(w, w->cursor) ? &w->fields[size_t(w->cursor)] : nullptr;
     int type = f ? f->spec.type : 0;
     if (type == KIT_FIELD_EDITOR && editor_key(f->editor.get(), key)) {
         // The editor's key function, then its cursor keys.
-    } else if (key == key_esc) {
+    } else if (key == key_codes::esc) {
         kit_form_exit(w, KIT_ESCAPED);
-    } else if (key == key_f1 && w->help_chapter > 0) {
+    } else if (key == key_codes::f1 && w->help_chapter > 0) {
         kit_help_show(w->help_chapter, 0);
     } else if (key == KIT_SELECT) {
         act(w, w->cursor);
-    } else if (key == key_space && (type == KIT_FIELD_CHECK || type == KIT_FIELD_RADIO || type == KIT_FIELD_BUTTON)) {
+    } else if (key == key_codes::space &&
+               (type == KIT_FIELD_CHECK || type == KIT_FIELD_RADIO || type == KIT_FIELD_BUTTON)) {
         act(w, w->cursor);
-    } else if (key == key_enter) {
+    } else if (key == key_codes::enter) {
         // Enter presses the button or item under the cursor, else moves on.
         if (type == KIT_FIELD_ITEM || type == KIT_FIELD_BUTTON) act(w, w->cursor);
         else step_cursor(w, 1);
-    } else if (type == KIT_FIELD_ITEM && (key == key_left || key == key_right)) {
+    } else if (type == KIT_FIELD_ITEM && (key == key_codes::left || key == key_codes::right)) {
         inter_field_grid(w, key);  // menus laid out in columns
-    } else if (key == key_tab || key == key_down) {
+    } else if (key == key_codes::tab || key == key_codes::down) {
         step_cursor(w, 1);
-    } else if (key == key_back_tab || key == key_up) {
+    } else if (key == key_codes::back_tab || key == key_codes::up) {
         step_cursor(w, -1);
     } else if (type == KIT_FIELD_TEXT && edit_text(*f, key)) {
         draw_field(w, w->cursor);
@@ -149,10 +158,6 @@ void handle_key(kit_window* w, uint16_t key) {
         draw_field(w, w->cursor);
     }
 }
-
-}  // namespace
-
-namespace kit_internal {
 
 void draw_field(kit_window* w, int i) {
     if (!w->shown || !valid(w, i)) return;
@@ -267,12 +272,12 @@ void kit_form_exit(kit_window* w, int code) {
 }
 
 int inter_field_grid(kit_window* w, uint16_t key) {
-    if (key != key_up && key != key_down && key != key_left && key != key_right) return 0;
+    if (key != key_codes::up && key != key_codes::down && key != key_codes::left && key != key_codes::right) return 0;
     if (!valid(w, w->cursor)) return 0;
     const kit_field& here = w->fields[size_t(w->cursor)];
-    bool vertical = key == key_up || key == key_down;
+    bool vertical = key == key_codes::up || key == key_codes::down;
     if (!vertical && here.spec.type == KIT_FIELD_TEXT) return 0;  // moves inside the text
-    int sign = key == key_down || key == key_right ? 1 : -1;
+    int sign = key == key_codes::down || key == key_codes::right ? 1 : -1;
     int best = -1;
     long best_score = 0;
     for (int i = 0; i < int(w->fields.size()); ++i) {
@@ -290,22 +295,4 @@ int inter_field_grid(kit_window* w, uint16_t key) {
     }
     if (best >= 0) move_cursor(w, best);
     return 1;
-}
-
-int kit_window_run(kit_window* w) {
-    if (!w->shown) kit_window_paint(w, KIT_PAINT_ALL);
-    if (!valid(w, w->cursor) || !selectable(w->fields[size_t(w->cursor)])) {
-        w->cursor = -1;
-        step_cursor(w, 1);
-    }
-    w->exit_requested = false;
-    forget_clicks();
-    while (!w->exit_requested) {
-        uint16_t key = read_window_key(w);
-        if (w->exit_requested) break;
-        if (w->key_function && w->key_function(w, key)) continue;
-        if (w->exit_requested) break;
-        handle_key(w, key);
-    }
-    return w->exit_code;
 }

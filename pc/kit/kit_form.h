@@ -1,24 +1,12 @@
 #pragma once
 // Forms and menus: the fields of a window, bound to the program's own variables,
-// and the modal run that edits them. Fields are numbered in the order they were
-// added, from 0; their row and column count inside the window.
-//
-// Keys while a form runs: the window's special-key function sees each key first
-// (non-zero: consumed). Then Esc ends the run with KIT_ESCAPED; KIT_SELECT (and
-// Space on a check box or radio button) acts on the field under the cursor: a
-// check box flips, a radio button sets its flag and clears the rest of its group,
-// a button or menu item ends the run with its code. Enter selects a menu item and
-// moves to the next field elsewhere; Tab, Shift-Tab, Up and Down move in field
-// order, and Left and Right on a menu item move as inter_field_grid does; text
-// and number fields take characters, Backspace, Left and Right; F1 shows the
-// window's help chapter (kit_help.h). An editor field under the cursor sees keys
-// before all of these (kit_editor.h).
+// which the window's run (kit_window_run, kit_window.h) edits. Fields are
+// numbered in the order they were added, from 0; their row and column count
+// inside the window.
 #include <cstdint>
 #include <functional>
 
 #include "pc/kit/kit_window.h"
-
-constexpr int KIT_ESCAPED = -1;
 
 enum kit_field_type {
     KIT_FIELD_CHECK = 1,   // a 16-bit flag, 0 or 1
@@ -77,9 +65,3 @@ void kit_form_set_key_function(kit_window* w, kit_key_function fn);
 int inter_field_grid(kit_window* w, uint16_t key);
 // Ends the run from inside a key function, with `code`.
 void kit_form_exit(kit_window* w, int code);
-
-// Runs the window modally (painting it first when it is not shown); the code of
-// the field or button that ended it, or KIT_ESCAPED.
-int kit_window_run(kit_window* w);
-// A menu is a window of items: the chosen item's code, or KIT_ESCAPED.
-inline int kit_menu_run(kit_window* w) { return kit_window_run(w); }

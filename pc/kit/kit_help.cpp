@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/bios/key_codes.h"
 #include "pc/kit/kit_state.h"
 
 using namespace kit_internal;
@@ -17,8 +18,6 @@ namespace {
 constexpr const char* version_line = "GWHELP 1";
 constexpr const char* chapter_word = "@chapter";
 constexpr int line_max = 256;
-constexpr uint16_t key_esc = 0x011B, key_up = 0x4800, key_down = 0x5000, key_page_up = 0x4900,
-                   key_page_down = 0x5100, key_ctrl_page_up = 0x8400, key_ctrl_page_down = 0x7600;
 
 void strip(char* line) { line[std::strcspn(line, "\r\n")] = 0; }
 
@@ -211,14 +210,14 @@ int kit_help_show(int chapter, int paragraph) {
     forget_clicks();
     for (;;) {
         uint16_t key = read_window_key(w);
-        if (key == key_esc || key == KIT_MOUSE_RIGHT_DOWN || key == KIT_MOUSE_MIDDLE_DOWN) break;
+        if (key == key_codes::esc || key == KIT_MOUSE_RIGHT_DOWN || key == KIT_MOUSE_MIDDLE_DOWN) break;
         int was = top;
-        if (key == key_up) --top;
-        else if (key == key_down) ++top;
-        else if (key == key_page_up) top -= w->rows;
-        else if (key == key_page_down) top += w->rows;
-        else if (key == key_ctrl_page_up) top = 0;
-        else if (key == key_ctrl_page_down) top = last_top;
+        if (key == key_codes::up) --top;
+        else if (key == key_codes::down) ++top;
+        else if (key == key_codes::page_up) top -= w->rows;
+        else if (key == key_codes::page_down) top += w->rows;
+        else if (key == key_codes::ctrl_page_up) top = 0;
+        else if (key == key_codes::ctrl_page_down) top = last_top;
         top = std::clamp(top, 0, last_top);
         if (top != was) draw_page(w, c->title, lines, top);
     }

@@ -157,9 +157,9 @@ int kit_mouse_support(int on) {
     r.ax = 0x000C;
     r.cx = 0x7F;
     if (s.mouse_handler.seg == 0 && s.mouse_handler.off == 0)
-        // Interrupt time may find another program's context: the handler holds
-        // on to the state of the run that installed it.
-        s.mouse_handler = crt::interrupt_handler([held = current_shared()](crt::regs& e) {
+        // The handler belongs to this run's code and goes with the run, so the
+        // run's kit outlives it, whichever program interrupt time finds.
+        s.mouse_handler = crt::interrupt_handler([held = &s](crt::regs& e) {
             state& k = *held;
             k.mouse.x = int16_t(e.cx);
             k.mouse.y = int16_t(e.dx);

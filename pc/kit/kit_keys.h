@@ -1,13 +1,16 @@
 #pragma once
 // Keys and the mouse as the kit hands them out. A key word has the scan code in
-// its high byte and the character in its low byte, as the BIOS gives it.
+// its high byte and the character in its low byte, as the BIOS gives it (the
+// BIOS's words are named in pc/bios/key_codes.h). The kit's own words are the
+// ones below, 4600h-460Bh: programs use their names.
 #include <cstdint>
 #include <functional>
 
+// What a key-wait hook returns when it has no key to give.
 constexpr uint16_t KIT_NO_KEY = 0x4600;
 // Acts on the field under the form's cursor as a left click on it does.
 constexpr uint16_t KIT_SELECT = 0x4605;
-// Mouse events while a window runs, delivered as keys (0x4605 is a left click on a field).
+// Mouse events while a window runs, delivered as keys (a left click on a field is KIT_SELECT).
 constexpr uint16_t KIT_MOUSE_LEFT_ELSEWHERE = 0x4604;  // left press on no field
 constexpr uint16_t KIT_MOUSE_LEFT_UP = 0x4606;
 constexpr uint16_t KIT_MOUSE_RIGHT_DOWN = 0x4607;

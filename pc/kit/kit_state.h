@@ -1,5 +1,6 @@
 #pragma once
-// What the kit keeps for the program that opened it. Internal to pc/kit.
+// What the kit keeps for a run of a program. Internal to pc/kit: it may include
+// every public kit header, and none of them includes it.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -7,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/crt/stdio.h"
 #include "pc/kit/kit_display.h"
 #include "pc/kit/kit_editor.h"
-#include "pc/machine/memory.h"
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_keys.h"
 #include "pc/kit/kit_window.h"
+#include "pc/machine/memory.h"
 
 struct kit_field {
     kit_field_spec spec;
@@ -31,7 +33,6 @@ struct kit_label {
 };
 
 struct kit_window {
-    const kit_window_class* cls = nullptr;
     const kit_border* border = nullptr;
     const kit_explode* explode = nullptr;
     const kit_mouse_class* mouse = nullptr;
@@ -72,10 +73,20 @@ struct help_state {
     kit_window* own_window = nullptr;  // the kit's help window, made on first use
 };
 
+// Every attribute shows as itself until the program maps it.
+constexpr std::array<uint8_t, 256> identity_map() {
+    std::array<uint8_t, 256> m{};
+    for (size_t a = 0; a < m.size(); ++a) m[a] = uint8_t(a);
+    return m;
+}
+
+// The kit of one run: made by the run's first call into the kit, kept on the
+// run (kit_display.cpp) and gone with it, so a second start of a program finds
+// the kit as new and a resident program keeps its own.
 struct state {
     int driver = 0;
     bool screen_files = false;
-    std::array<uint8_t, 256> mono_map{};
+    std::array<uint8_t, 256> mono_map = identity_map();
     bool has_push = false;
     uint16_t pushed = 0;
     kit_key_wait_hook hook;
@@ -91,10 +102,8 @@ struct state {
     help_state help;
 };
 
-// The state of the running program's kit, fresh for each run of a program.
+// The running program's kit.
 state& current();
-// The same, for a handler that must reach this run's state from interrupt time.
-std::shared_ptr<state> current_shared();
 bool graphics();
 
 // Graphics driver (kit_ega.cpp).
@@ -103,7 +112,11 @@ long ega_area_bytes(const kit_area& a);
 void ega_save(const kit_area& a);
 void ega_restore(const kit_area& a);
 
-// Draws field `i` of `w` with its current value (kit_form.cpp).
+// The form's part of a window's run (kit_form.cpp): the cursor put on a field
+// that can hold it, and a key the window's special-key function left to the kit.
+void start_form(kit_window* w);
+void form_key(kit_window* w, uint16_t key);
+// Draws field `i` of `w` with its current value.
 void draw_field(kit_window* w, int i);
 
 // Editor fields (kit_editor.cpp): made with the field, drawn whole, and a key

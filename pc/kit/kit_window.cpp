@@ -1,4 +1,5 @@
-// Windows: their settings, painting with save-under, removal and destruction.
+// Windows: their settings, painting with save-under, the modal run, removal and
+// destruction.
 #include <algorithm>
 
 #include "pc/kit/kit_state.h"
@@ -51,9 +52,9 @@ void explode(const kit_window* w) {
 
 }  // namespace
 
-kit_window* kit_window_create(const kit_window_class* cls) {
+// The kit has one class of window, sedwin_Class: nothing depends on it.
+kit_window* kit_window_create(const kit_window_class*) {
     auto w = std::make_unique<kit_window>();
-    w->cls = cls;
     kit_window* p = w.get();
     current().windows.push_back(std::move(w));
     return p;
@@ -117,4 +118,19 @@ void kit_window_destroy(kit_window* w) {
     kit_window_remove(w);
     auto& all = current().windows;
     all.erase(std::remove_if(all.begin(), all.end(), [w](const auto& p) { return p.get() == w; }), all.end());
+}
+
+int kit_window_run(kit_window* w) {
+    if (!w->shown) kit_window_paint(w, KIT_PAINT_ALL);
+    start_form(w);
+    w->exit_requested = false;
+    forget_clicks();
+    while (!w->exit_requested) {
+        uint16_t key = read_window_key(w);
+        if (w->exit_requested) break;
+        if (w->key_function && w->key_function(w, key)) continue;
+        if (w->exit_requested) break;
+        form_key(w, key);
+    }
+    return w->exit_code;
 }

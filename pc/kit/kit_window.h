@@ -3,6 +3,17 @@
 // and a mouse handler, holding a form (fields) or a menu (items). Painting puts a
 // window on the display and keeps what lay beneath; removing it puts that back
 // exactly (in graphics mode pixel for pixel); destroying it also frees it.
+//
+// Keys while a window runs: the window's special-key function sees each key
+// first (non-zero: consumed). Then Esc ends the run with KIT_ESCAPED; KIT_SELECT
+// (and Space on a check box or radio button) acts on the field under the cursor:
+// a check box flips, a radio button sets its flag and clears the rest of its
+// group, a button or menu item ends the run with its code. Enter selects a menu
+// item and moves to the next field elsewhere; Tab, Shift-Tab, Up and Down move in
+// field order, and Left and Right on a menu item move as inter_field_grid does;
+// text and number fields take characters, Backspace, Left and Right; F1 shows the
+// window's help chapter (kit_help.h). An editor field under the cursor sees keys
+// before all of these (kit_editor.h). Fields and key functions: kit_form.h.
 #include <cstdint>
 
 struct kit_window;
@@ -60,3 +71,11 @@ int kit_window_shown(const kit_window* w);
 void kit_window_remove(kit_window* w);
 // Removes (if shown) and frees the window.
 void kit_window_destroy(kit_window* w);
+
+constexpr int KIT_ESCAPED = -1;
+
+// Runs the window modally (painting it first when it is not shown); the code of
+// the field or button that ended it, or KIT_ESCAPED.
+int kit_window_run(kit_window* w);
+// A menu is a window of items: the chosen item's code, or KIT_ESCAPED.
+inline int kit_menu_run(kit_window* w) { return kit_window_run(w); }

@@ -284,8 +284,8 @@ TEST(kit_editor, in_a_running_window_keys_reach_the_key_function_then_the_kit) {
             });
             const char* arriving = "UPS>";
             int at = 0;  // the kit calls copies of the hook
-            kit_set_key_wait_hook([&](int code) -> uint16_t {
-                if ((code == KIT_HOOK_WAIT_FIRST || code == KIT_HOOK_WAIT) && arriving[at]) {
+            kit_set_key_wait_hook([&](int hook_code) -> uint16_t {
+                if ((hook_code == KIT_HOOK_WAIT_FIRST || hook_code == KIT_HOOK_WAIT) && arriving[at]) {
                     kit_editor_end(e);
                     kit_editor_insert(e, arriving + at++, 1);
                 }

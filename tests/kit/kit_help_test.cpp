@@ -198,8 +198,8 @@ TEST(kit_help, f1_in_a_form_shows_its_chapter_and_esc_gives_back_every_pixel) {
                 return KIT_NO_KEY;
             });
             kit_form_set_key_function(w, [&](kit_window*, uint16_t key) {
-                if (key == 0x3B00) before = pixels();      // then the kit shows help
-                if (key == 0x4605) after_help = pixels();  // back in the form after it
+                if (key == 0x3B00) before = pixels();          // then the kit shows help
+                if (key == KIT_SELECT) after_help = pixels();  // back in the form after it
                 return 0;
             });
             code = kit_window_run(w);
