@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(modes, gridward_screens,
                          ::testing::Values(mode_case{"ega", adapter_kind::ega, KIT_DRIVER_EGA_GRAPHICS},
                                            mode_case{"color", adapter_kind::ega, KIT_DRIVER_COLOR_TEXT},
                                            mode_case{"mono", adapter_kind::mda, KIT_DRIVER_MONO_TEXT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace pc::testing

@@ -33,7 +33,9 @@ TEST(kit_run_state, a_second_start_of_a_program_finds_the_kit_as_new) {
     int starts = 0;
     t.add_program("KIT", [&](int, char**) {
         kit_seen& seen = ++starts == 1 ? first : second;
-        if (starts == 1) EXPECT_EQ(gfx_set_video_mode(GFX_MODE_MONO_TEXT), GFX_OK);
+        if (starts == 1) {
+            EXPECT_EQ(gfx_set_video_mode(GFX_MODE_MONO_TEXT), GFX_OK);
+        }
         seen = look_at_the_kit();
         // The second start sets no mode: the mode the first one left still fits.
         EXPECT_EQ(kit_open_display(KIT_DRIVER_MONO_TEXT), 1);
