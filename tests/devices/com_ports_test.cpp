@@ -8,7 +8,7 @@
 #include "pc/sim/modem.h"
 #include "pc/sim/ups.h"
 #include "tests/devices/serial_program.h"
-#include "tests/sim/far_end.h"
+#include "pc/sim/far_end_test_side.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {

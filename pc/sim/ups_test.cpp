@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sim/far_end.h"
+#include "pc/sim/far_end_test_side.h"
 
 namespace pc {
 namespace {
