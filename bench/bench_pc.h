@@ -40,7 +40,7 @@ inline timing run(pc::time_mode mode, const std::string& scenario,
     timing t;
     {
         pc::computer pc(cfg);
-        pc::register_system_programs(pc.programs);
+        pc::install_system_programs(pc);
         std::string error;
         if (!pc.prepare_drive(error)) {
             std::fprintf(stderr, "bench: %s\n", error.c_str());

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
         std::fputs(pc::usage(), stdout);
         return 0;
     }
+    struct stat drive_stat {};
+    bool new_drive = ::stat(o.pc.drive_dir.c_str(), &drive_stat) != 0;
     if (!make_dirs(o.pc.drive_dir)) {
         std::fprintf(stderr, "gwpc: cannot use %s as drive C:\n", o.pc.drive_dir.c_str());
         return 2;
@@ -98,10 +101,15 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i)
         if (pc::devices::pty_line* p = pc.com.pty(i))
             std::fprintf(stderr, "gwpc: COM%d is the pseudo-terminal %s\n", i + 1, p->path().c_str());
-    pc::register_system_programs(pc.programs);
+    pc::install_system_programs(pc);
     if (!pc.prepare_drive(error)) {
         std::fprintf(stderr, "gwpc: %s\n", error.c_str());
         return 2;
+    }
+    if (new_drive) {
+        char* where = ::realpath(o.pc.drive_dir.c_str(), nullptr);
+        std::fprintf(stderr, "gwpc: drive C: is the new directory %s\n", where ? where : o.pc.drive_dir.c_str());
+        std::free(where);
     }
 
     std::unique_ptr<pc::script::runner> script;

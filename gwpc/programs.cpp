@@ -6,13 +6,20 @@
 
 namespace pc {
 
-void register_system_programs(dos::program_registry& programs) {
+// Made at build time from data/ and the drawn logo.
+extern const embedded_file gridward_files[];
+extern const int gridward_files_count;
+
+void install_system_programs(computer& pc) {
+    dos::program_registry& programs = pc.programs;
     programs.add({"GRIDWARD", "GRIDWARD.EXE", 0x1000, [] {
                       // gridward is its rooms: each puts its screens' actions in the main menu.
                       return gridward::make_program({gridward::register_shell_actions});
                   }});
     programs.add({"GWLOG", "GWLOG.EXE", 0x0400, gwlog::make_program});
     programs.add({"GWMACRO", "GWMACRO.EXE", 0x0400, gwmacro::make_program});
+    pc.setup.directory = "\\GRIDWARD";
+    pc.setup.files.assign(gridward_files, gridward_files + gridward_files_count);
 }
 
 }  // namespace pc

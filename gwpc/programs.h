@@ -1,9 +1,12 @@
 #pragma once
-// The programs this PC holds: the system's three, registered before boot.
-#include "pc/dos/program.h"
+// The programs this PC holds, and the files that come with them.
+#include "pc/boot/computer.h"
 
 namespace pc {
 
-void register_system_programs(dos::program_registry& programs);
+// Registers gridward, gwlog and gwmacro and sets what C:\GRIDWARD gets on a new
+// drive: their program files and the program directory's own files (screen file,
+// help file, logo), which the binary carries.
+void install_system_programs(computer& pc);
 
 }  // namespace pc

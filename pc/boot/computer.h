@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/bios/bios.h"
+#include "pc/boot/embedded_file.h"
 #include "pc/bios/mouse.h"
 #include "pc/command/command.h"
 #include "pc/devices/com_ports.h"
@@ -14,6 +15,14 @@
 #include "pc/machine/machine.h"
 
 namespace pc {
+
+// What a drive gets at boot when it lacks it: the programs' directory with a stub
+// file for each registered program and the files that come with them, and an
+// AUTOEXEC.BAT that puts the directory on the PATH and makes it the current one.
+struct installation {
+    std::string directory = "\\GRIDWARD";  // a DOS path from the root
+    std::vector<embedded_file> files;
+};
 
 struct pc_config {
     std::string drive_dir;
@@ -38,11 +47,13 @@ public:
     computer(const computer&) = delete;
     computer& operator=(const computer&) = delete;
 
-    // Programs are registered before boot.
+    // Programs are registered, and what they bring is set, before boot.
     dos::program_registry programs;
+    installation setup;
 
-    // Creates what drive C: lacks: the program files in C:\GRIDWARD, the shell,
-    // AUTOEXEC.BAT. Never overwrites a file that exists. False with a reason.
+    // Creates what drive C: lacks: the shell, the program directory with the
+    // programs' files and what comes with them, AUTOEXEC.BAT. Never overwrites a
+    // file that exists. False with a reason.
     bool prepare_drive(std::string& error);
     // Runs the primary shell until the PC stops; the exit status.
     int boot();

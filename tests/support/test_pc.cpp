@@ -36,7 +36,7 @@ test_pc::test_pc(std::function<void(pc_config&)> tweak) {
     cfg.boot_clock = 1798070400;  // 2026-12-24 00:00:00
     if (tweak) tweak(cfg);
     pc_ = std::make_unique<computer>(cfg);
-    register_system_programs(pc_->programs);
+    install_system_programs(*pc_);
 }
 
 test_pc::~test_pc() {
