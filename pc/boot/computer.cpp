@@ -33,14 +33,6 @@ dos::dos_config dos_config_of(const pc_config& c) {
     return d;
 }
 
-bool write_new_file(const std::string& path, const std::string& contents) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return errno == EEXIST;
-    bool ok = ::write(fd, contents.data(), contents.size()) == ssize_t(contents.size());
-    ::close(fd);
-    return ok;
-}
-
 bool read_host_file(const std::string& path, std::string& out) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -82,18 +74,11 @@ bool computer::prepare_drive(std::string& error) {
         error = what;
         return false;
     };
-    std::string root = k.c.host_root();
-    std::string dir_host;
-    if (k.c.host_path("\\GRIDWARD", true, dir_host) != dos::err_none) {
-        if (k.c.host_path("\\GRIDWARD", false, dir_host) != dos::err_none ||
-            ::mkdir(dir_host.c_str(), 0755) != 0)
-            return fail("cannot create C:\\GRIDWARD in " + root);
-    }
+    dos::drive& drive_c = k.drive_c();
+    if (drive_c.provide_directory("\\GRIDWARD") != dos::err_none)
+        return fail("cannot create C:\\GRIDWARD in " + drive_c.host_root());
     auto install = [&](const std::string& dos_path, const std::string& contents) {
-        std::string host;
-        if (k.c.host_path(dos_path, true, host) == dos::err_none) return true;  // never overwritten
-        if (k.c.host_path(dos_path, false, host) != dos::err_none) return false;
-        return write_new_file(host, contents);
+        return drive_c.provide_file(dos_path, contents) == dos::err_none;  // never overwrites
     };
     if (!install("\\COMMAND.COM", dos::stub_contents("COMMAND"))) return fail("cannot write C:\\COMMAND.COM");
     for (const auto& p : programs.all()) {

@@ -2,7 +2,6 @@
 // DOS: drive C:, file handles and devices, the memory arena, program start and
 // termination, terminate-and-stay-resident, the console, and the interrupts a DOS
 // program relies on (20h-2Fh).
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -88,28 +87,15 @@ public:
     run* running();
     run* run_at(uint16_t psp);
     uint16_t current_psp() const { return current_psp_; }
+    // AH how the last program ended and AL its status, as INT 21h 4Dh returns them.
+    int last_exit_code() const { return last_exit_code_; }
 
-    machine& m;
-    bios& b;
-    drive c;
+    // The BIOS DOS runs on, and its drive C:.
+    bios& rom_bios() { return bios_; }
+    drive& drive_c() { return drive_; }
+
+    // DOS's memory blocks, which the shell and tests look into.
     memory_arena arena;
-    std::string cwd = "\\";  // canonical
-    std::string read_only_reason;
-
-    uint8_t in_dos() const;
-    bool break_checking = false;
-    int last_exit_code = 0;  // AL and AH as INT 21h/4Dh returns them
-
-    // Raises a critical error through INT 24h. `info` is AH as the handler gets it,
-    // `code` DI's error code, `device` a character device's name (null for a disk).
-    // Returns 0 ignore, 1 retry, 3 fail (abort does not return).
-    int critical_error(uint8_t info, uint8_t code, const char* device);
-
-    // Console output and input as DOS does them (used by the runtime and the shell).
-    void console_write(uint8_t c);
-    uint16_t console_wait_key(bool check_break);
-    void check_break();
-    void do_break();
 
 private:
     friend struct in_dos_scope;
@@ -121,12 +107,68 @@ private:
     void int29(regs& r);
     void int1b(regs& r);
 
-    // INT 21h by group.
-    bool console_call(regs& r);
-    bool file_call(regs& r);
-    bool memory_call(regs& r);
-    bool process_call(regs& r);
-    bool misc_call(regs& r);
+    // INT 21h: one handler per function, looked up by AH (the table is in dos.cpp).
+    using function = void (kernel::*)(regs&);
+    static function int21_function(uint8_t ah);
+
+    // Console (dos_console.cpp).
+    void read_char_echoed_call(regs& r);  // 01h
+    void write_char_call(regs& r);        // 02h
+    void direct_console_call(regs& r);    // 06h
+    void read_char_raw_call(regs& r);     // 07h
+    void read_char_call(regs& r);         // 08h
+    void write_string_call(regs& r);      // 09h
+    void read_line_call(regs& r);         // 0Ah
+    void input_status_call(regs& r);      // 0Bh
+    void flush_input_call(regs& r);       // 0Ch
+    // Drives, directories and names (dos_directories.cpp).
+    void select_disk_call(regs& r);       // 0Eh
+    void current_disk_call(regs& r);      // 19h
+    void set_dta_call(regs& r);           // 1Ah
+    void get_dta_call(regs& r);           // 2Fh
+    void free_space_call(regs& r);        // 36h
+    void make_directory_call(regs& r);    // 39h
+    void remove_directory_call(regs& r);  // 3Ah
+    void change_directory_call(regs& r);  // 3Bh
+    void delete_call(regs& r);            // 41h
+    void attributes_call(regs& r);        // 43h
+    void current_directory_call(regs& r); // 47h
+    void find_first_call(regs& r);        // 4Eh
+    void find_next_call(regs& r);         // 4Fh
+    void rename_call(regs& r);            // 56h
+    void true_name_call(regs& r);         // 60h
+    // Handles (dos_files.cpp).
+    void create_call(regs& r);            // 3Ch
+    void open_call(regs& r);              // 3Dh
+    void close_call(regs& r);             // 3Eh
+    void read_call(regs& r);              // 3Fh
+    void write_call(regs& r);             // 40h
+    void seek_call(regs& r);              // 42h
+    void ioctl_call(regs& r);             // 44h
+    void duplicate_call(regs& r);         // 45h
+    void force_duplicate_call(regs& r);   // 46h
+    void file_time_call(regs& r);         // 57h
+    void create_new_call(regs& r);        // 5Bh
+    // Memory and processes (dos_process.cpp).
+    void terminate_call(regs& r);         // 00h
+    void keep_call(regs& r);              // 31h
+    void allocate_call(regs& r);          // 48h
+    void free_call(regs& r);              // 49h
+    void resize_call(regs& r);            // 4Ah
+    void exec_call(regs& r);              // 4Bh
+    void exit_call(regs& r);              // 4Ch
+    void exit_code_call(regs& r);         // 4Dh
+    void set_psp_call(regs& r);           // 50h
+    void get_psp_call(regs& r);           // 51h, 62h
+    // Vectors, clock, version and flags (dos.cpp).
+    void set_vector_call(regs& r);        // 25h
+    void get_date_call(regs& r);          // 2Ah
+    void set_clock_call(regs& r);         // 2Bh, 2Dh
+    void get_time_call(regs& r);          // 2Ch
+    void version_call(regs& r);           // 30h
+    void break_flag_call(regs& r);        // 33h
+    void in_dos_address_call(regs& r);    // 34h
+    void get_vector_call(regs& r);        // 35h
 
     // Files and devices.
     struct open_file;
@@ -136,13 +178,30 @@ private:
     int close_handle(uint16_t handle);
     int read_handle(uint16_t handle, far_ptr buf, uint16_t count, uint16_t& done);
     int write_handle(uint16_t handle, far_ptr buf, uint16_t count, uint16_t& done);
-    int write_protect(const char* what);
+    // What a drive's refusal becomes: a write-protect error goes through INT 24h first.
+    int disk_error(int err);
+    // The write-protect critical error; its answer can only be fail (access denied) or abort.
+    int write_protect();
     void disk_access(bool write);
     void close_all(uint16_t psp);
     void inherit_handles(uint16_t parent, uint16_t child);
     int resolve(uint32_t name_addr, std::string& canonical, bool wildcards = false);
+    // Puts the search's next entry into its DTA; `at_end` when none is left.
+    int next_found(uint32_t dta, int at_end);
 
-    // Console.
+    // Raises a critical error through INT 24h. `info` is AH as the handler gets it,
+    // `code` DI's error code, `device` a character device's name (null for a disk).
+    // Returns ignore, retry or fail (abort does not return).
+    critical_action critical_error(uint8_t info, uint8_t code, const char* device);
+
+    // Console output and input as DOS does them.
+    void console_write(uint8_t c);
+    void console_text(const char* s);
+    uint16_t console_wait_key(bool breaks);
+    void check_break();
+    void do_break();
+    // A key into AL for 01h, 07h and 08h; an extended key comes as 0, then its scan code.
+    void read_char(regs& r, bool breaks, bool echoed);
     void line_input(far_ptr buffer);
     void console_read_line();
     void echo(uint8_t c);
@@ -155,9 +214,14 @@ private:
     void init_files();
     void retire(uint16_t psp);
 
+    machine& machine_;
+    bios& bios_;
+    drive drive_;
     program_registry& programs_;
-    dos_config cfg_;
     code_area code_;
+    std::string cwd_ = "\\";  // canonical
+    bool break_checking_ = false;
+    int last_exit_code_ = 0;
     uint16_t current_psp_ = 0;
     uint16_t dta_seg_ = 0, dta_off_ = 0x80;
     bool break_pending_ = false;

@@ -1,7 +1,5 @@
 // The console: character and line input with DOS's editing, output through
 // INT 29h, Ctrl-C and Ctrl-Break, and the critical-error handler's prompt.
-#include <cstring>
-
 #include "pc/bios/bda.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
@@ -25,43 +23,44 @@ uint16_t read_key(machine& m) {
     return r.ax;
 }
 
-void write_text(kernel& k, const char* s) {
-    while (*s) k.console_write(uint8_t(*s++));
-}
 }  // namespace
+
+void kernel::console_text(const char* s) {
+    while (*s) console_write(uint8_t(*s++));
+}
 
 void kernel::console_write(uint8_t ch) {
     if (ch == '\t') {
         // DOS expands a tab to the next multiple of eight columns.
-        uint8_t page = m.mem.read8(bda::base + bda::active_page);
-        uint8_t col = m.mem.read8(bda::base + bda::cursor_pos + 2 * page);
+        uint8_t page = machine_.mem.read8(bda::base + bda::active_page);
+        uint8_t col = machine_.mem.read8(bda::base + bda::cursor_pos + 2 * page);
         do console_write(' ');
         while (++col % 8);
         return;
     }
     regs r;
     r.al = ch;
-    m.interrupt(0x29, r);
+    machine_.interrupt(0x29, r);
 }
 
 void kernel::do_break() {
     break_pending_ = false;
-    write_text(*this, "^C\r\n");
+    console_text("^C\r\n");
     regs r;
-    m.interrupt(0x23, r);
+    machine_.interrupt(0x23, r);
 }
 
 void kernel::check_break() {
     if (break_pending_) {
         // Ctrl-Break left a 0000h in the keyboard buffer; it goes with the break.
         uint16_t w;
-        if (b.kbd.buffer_get(w, false) && w == 0) b.kbd.buffer_get(w, true);
+        if (bios_.kbd.buffer_get(w, false) && w == 0) bios_.kbd.buffer_get(w, true);
         do_break();
         return;
     }
     uint16_t w;
-    if (b.kbd.buffer_get(w, false) && (w & 0xFF) == ctrl_c) {
-        b.kbd.buffer_get(w, true);
+    if (bios_.kbd.buffer_get(w, false) && (w & 0xFF) == ctrl_c) {
+        bios_.kbd.buffer_get(w, true);
         do_break();
     }
 }
@@ -72,8 +71,8 @@ uint16_t kernel::console_wait_key(bool breaks) {
             check_break();
             continue;
         }
-        if (key_available(m)) {
-            uint16_t w = read_key(m);
+        if (key_available(machine_)) {
+            uint16_t w = read_key(machine_);
             if (w == 0 && breaks) continue;  // the trace of a Ctrl-Break already handled
             if (breaks && (w & 0xFF) == ctrl_c) {
                 do_break();
@@ -83,8 +82,8 @@ uint16_t kernel::console_wait_key(bool breaks) {
         }
         // DOS is idle: resident programs may do their work now.
         regs idle;
-        m.interrupt(0x28, idle);
-        m.relax();
+        machine_.interrupt(0x28, idle);
+        machine_.relax();
     }
 }
 
@@ -98,22 +97,16 @@ void kernel::echo(uint8_t ch) {
 }
 
 void kernel::line_input(far_ptr buffer) {
-    uint8_t max = m.mem.read8(buffer);
+    uint8_t max = machine_.mem.read8(buffer);
     if (max == 0) return;
     std::string line;
     for (;;) {
-        uint16_t w;
-        try {
-            w = console_wait_key(true);
-        } catch (...) {
-            throw;
-        }
-        uint8_t ch = uint8_t(w);
+        uint8_t ch = uint8_t(console_wait_key(true));
         if (ch == '\r') {
             console_write('\r');
-            m.mem.write8(buffer + 1, uint8_t(line.size()));
-            m.mem.write_block((buffer + 2).linear(), line.data(), line.size());
-            m.mem.write8(buffer + uint16_t(2 + line.size()), '\r');
+            machine_.mem.write8(buffer + 1, uint8_t(line.size()));
+            machine_.mem.write_block((buffer + 2).linear(), line.data(), line.size());
+            machine_.mem.write8(buffer + uint16_t(2 + line.size()), '\r');
             return;
         }
         if (ch == 0x1B) {
@@ -149,95 +142,89 @@ void kernel::line_input(far_ptr buffer) {
 void kernel::console_read_line() {
     // A read of CON takes a whole edited line, then hands it out with CR LF.
     uint32_t scratch = far_ptr{dos_data_segment, con_line_offset}.linear();
-    m.mem.write8(scratch, 128);
+    machine_.mem.write8(scratch, 128);
     line_input(far_ptr{dos_data_segment, con_line_offset});
-    uint8_t n = m.mem.read8(scratch + 1);
+    uint8_t n = machine_.mem.read8(scratch + 1);
     console_line_.assign(n, 0);
-    m.mem.read_block(scratch + 2, console_line_.data(), n);
+    machine_.mem.read_block(scratch + 2, console_line_.data(), n);
     console_line_ += "\r\n";
     console_write('\n');
 }
 
-bool kernel::console_call(regs& r) {
-    auto read_char = [&](bool breaks, bool show) {
-        if (pending_scan_) {
-            r.al = pending_scan_;
-            pending_scan_ = 0;
-            return;
-        }
-        uint16_t w = console_wait_key(breaks);
-        r.al = uint8_t(w);
-        if (r.al == 0) pending_scan_ = uint8_t(w >> 8);
-        else if (show) echo(r.al);
-    };
-    switch (r.ah) {
-    case 0x01:
-        read_char(true, true);
-        return true;
-    case 0x02:
-        check_break();
-        console_write(r.dl);
-        return true;
-    case 0x06:
-        if (r.dl != 0xFF) {
-            console_write(r.dl);
-            return true;
-        }
-        if (pending_scan_ || key_available(m)) {
-            read_char(false, false);
-            r.set_zero(false);
-        } else {
-            r.al = 0;
-            r.set_zero(true);
-        }
-        return true;
-    case 0x07:
-        read_char(false, false);
-        return true;
-    case 0x08:
-        read_char(true, false);
-        return true;
-    case 0x09: {
-        check_break();
-        uint32_t a = far_ptr{r.ds, r.dx}.linear();
-        for (int n = 0; n < 0x10000; ++n) {
-            uint8_t ch = m.mem.read8(a + uint32_t(n));
-            if (ch == '$') break;
-            console_write(ch);
-        }
-        r.al = '$';
-        return true;
-    }
-    case 0x0A:
-        line_input(far_ptr{r.ds, r.dx});
-        return true;
-    case 0x0B:
-        check_break();
-        r.al = (pending_scan_ || key_available(m)) ? 0xFF : 0x00;
-        return true;
-    case 0x0C: {
-        b.kbd.buffer_clear();
+void kernel::read_char(regs& r, bool breaks, bool echoed) {
+    if (pending_scan_) {
+        r.al = pending_scan_;
         pending_scan_ = 0;
-        uint8_t fn = r.al;
-        if (fn == 0x01 || fn == 0x06 || fn == 0x07 || fn == 0x08 || fn == 0x0A) {
-            r.ah = fn;
-            return console_call(r);
-        }
-        return true;
+        return;
     }
-    default:
-        return false;
+    uint16_t w = console_wait_key(breaks);
+    r.al = uint8_t(w);
+    if (r.al == 0) pending_scan_ = uint8_t(w >> 8);
+    else if (echoed) echo(r.al);
+}
+
+void kernel::read_char_echoed_call(regs& r) { read_char(r, true, true); }
+
+void kernel::write_char_call(regs& r) {
+    check_break();
+    console_write(r.dl);
+}
+
+void kernel::direct_console_call(regs& r) {
+    if (r.dl != 0xFF) {
+        console_write(r.dl);
+        return;
+    }
+    if (pending_scan_ || key_available(machine_)) {
+        read_char(r, false, false);
+        r.set_zero(false);
+    } else {
+        r.al = 0;
+        r.set_zero(true);
     }
 }
 
-int kernel::critical_error(uint8_t info, uint8_t code, const char* device) {
+void kernel::read_char_raw_call(regs& r) { read_char(r, false, false); }
+
+void kernel::read_char_call(regs& r) { read_char(r, true, false); }
+
+void kernel::write_string_call(regs& r) {
+    check_break();
+    uint32_t a = far_ptr{r.ds, r.dx}.linear();
+    for (int n = 0; n < 0x10000; ++n) {
+        uint8_t ch = machine_.mem.read8(a + uint32_t(n));
+        if (ch == '$') break;
+        console_write(ch);
+    }
+    r.al = '$';
+}
+
+void kernel::read_line_call(regs& r) { line_input(far_ptr{r.ds, r.dx}); }
+
+void kernel::input_status_call(regs& r) {
+    check_break();
+    r.al = (pending_scan_ || key_available(machine_)) ? 0xFF : 0x00;
+}
+
+void kernel::flush_input_call(regs& r) {
+    bios_.kbd.buffer_clear();
+    pending_scan_ = 0;
+    // Then the input function AL names, if it is one.
+    uint8_t fn = r.al;
+    if (fn == 0x01 || fn == 0x06 || fn == 0x07 || fn == 0x08 || fn == 0x0A) {
+        r.ah = fn;
+        (this->*int21_function(fn))(r);
+    }
+}
+
+critical_action kernel::critical_error(uint8_t info, uint8_t code, const char* device) {
     far_ptr flag{dos_data_segment, critical_flag_offset};
     // The device header the handler gets in BP:SI holds the device's name at +0Ah.
     far_ptr header{dos_data_segment, device_header_offset};
-    m.mem.fill(header.linear(), 0, 18);
+    machine_.mem.fill(header.linear(), 0, 18);
     if (device) {
-        m.mem.write16(header + 4, 0x8000);  // a character device
-        m.mem.write_block((header + 10).linear(), device, 8);
+        machine_.mem.write16(header + 4, 0x8000);  // a character device
+        machine_.mem.write_block((header + 10).linear(), device, 8);
     }
     regs r;
     r.ah = info;
@@ -245,23 +232,23 @@ int kernel::critical_error(uint8_t info, uint8_t code, const char* device) {
     r.di = code;
     r.bp = header.seg;
     r.si = header.off;
-    m.mem.write8(flag, 1);
+    machine_.mem.write8(flag, 1);
     struct clear_flag {
-        machine& m;
+        machine& on;
         far_ptr f;
-        ~clear_flag() { m.mem.write8(f, 0); }
-    } clear{m, flag};
-    m.interrupt(0x24, r);
+        ~clear_flag() { on.mem.write8(f, 0); }
+    } clear{machine_, flag};
+    machine_.interrupt(0x24, r);
     // An answer the error does not allow becomes the next one that is: ignore
     // turns into fail, and fail into abort.
     uint8_t action = r.al;
-    if (action == 0 && !(info & 0x20)) action = 3;
-    if (action == 3 && !(info & 0x08)) action = 2;
+    if (action == critical_ignore && !(info & critical_ignore_allowed)) action = critical_fail;
+    if (action == critical_fail && !(info & critical_fail_allowed)) action = critical_abort;
     switch (action) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: throw program_exit{0, 2, 0};
-    default: return 3;
+    case critical_ignore: return critical_ignore;
+    case critical_retry: return critical_retry;
+    case critical_abort: throw program_exit{0, 2, 0};
+    default: return critical_fail;
     }
 }
 
@@ -272,30 +259,34 @@ void kernel::int24(regs& r) {
                                          "Read fault",    "General failure"};
     uint8_t code = uint8_t(r.di);
     const char* what = code < sizeof errors / sizeof *errors ? errors[code] : "General failure";
-    bool device = r.ah & 0x80;
-    bool writing = r.ah & 0x01;
-    write_text(*this, "\r\n");
-    write_text(*this, what);
-    write_text(*this, writing ? " error writing " : " error reading ");
+    bool device = r.ah & critical_device;
+    bool writing = r.ah & critical_writing;
+    console_text("\r\n");
+    console_text(what);
+    console_text(writing ? " error writing " : " error reading ");
     if (device) {
         char name[9] = {};
-        m.mem.read_block(far_ptr{r.bp, uint16_t(r.si + 10)}.linear(), name, 8);
+        machine_.mem.read_block(far_ptr{r.bp, uint16_t(r.si + 10)}.linear(), name, 8);
         for (int i = 7; i >= 0 && name[i] == ' '; --i) name[i] = 0;
-        write_text(*this, "device ");
-        write_text(*this, name);
+        console_text("device ");
+        console_text(name);
     } else {
-        write_text(*this, "drive C");
+        console_text("drive C");
     }
-    write_text(*this, "\r\nAbort, Retry, Fail?");
-    bool ignore_allowed = r.ah & 0x20;
+    console_text("\r\nAbort, Retry, Fail?");
+    bool ignore_allowed = r.ah & critical_ignore_allowed;
     for (;;) {
-        m.enable();
-        uint8_t ch = uint8_t(read_key(m));
+        machine_.enable();
+        uint8_t ch = uint8_t(read_key(machine_));
         if (ch >= 'a' && ch <= 'z') ch = uint8_t(ch - 'a' + 'A');
-        int action = ch == 'A' ? 2 : ch == 'R' ? 1 : ch == 'F' ? 3 : (ch == 'I' && ignore_allowed) ? 0 : -1;
+        int action = ch == 'A'                       ? critical_abort
+                     : ch == 'R'                     ? critical_retry
+                     : ch == 'F'                     ? critical_fail
+                     : (ch == 'I' && ignore_allowed) ? critical_ignore
+                                                     : -1;
         if (action < 0) continue;
         console_write(ch);
-        write_text(*this, "\r\n");
+        console_text("\r\n");
         r.al = uint8_t(action);
         return;
     }

@@ -24,11 +24,10 @@ struct in_dos_scope {
 
 struct kernel::open_file {
     enum class kind { file, con, prn, nul } type = kind::file;
-    int fd = -1;
-    uint8_t mode = 2;  // 0 read, 1 write, 2 both
+    drive::file disk_file;  // for a file
+    uint8_t mode = 2;       // 0 read, 1 write, 2 (or 3) both
     int refs = 0;
     int printer = 0;  // LPTn - 1 for a printer device
-    std::string path;
 };
 
 struct kernel::find_state {
@@ -37,6 +36,16 @@ struct kernel::find_state {
     uint8_t attributes = 0;
     uint16_t owner = 0;  // the PSP that started it; its searches end with it
 };
+
+// A call that failed returns its error in AX with carry set.
+inline void set_error(regs& r, int err) {
+    if (err) {
+        r.ax = uint16_t(err);
+        r.set_carry(true);
+    }
+}
+
+inline uint32_t lin(uint16_t seg, uint16_t off) { return far_ptr{seg, off}.linear(); }
 
 // The PSP's fields.
 namespace psp {

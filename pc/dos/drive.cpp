@@ -1,3 +1,5 @@
+// DOS names on the drive: canonical paths, 8.3 names and patterns, the host paths
+// behind them (never outside the drive), and directory listings.
 #include "pc/dos/drive.h"
 
 #include <dirent.h>
@@ -156,7 +158,8 @@ int follow_link(const std::string& root, std::string& host) {
 
 }  // namespace
 
-drive::drive(std::string host_root) : root_(std::move(host_root)) {
+drive::drive(std::string host_root, bool write_protect)
+    : root_(std::move(host_root)), write_protected_(write_protect) {
     // Resolved once so that links inside the drive can be compared against it.
     if (char* real = realpath(root_.c_str(), nullptr)) {
         root_ = real;
@@ -271,13 +274,6 @@ int drive::list(std::string_view canonical_dir, std::string_view pattern,
     std::sort(out.begin() + dots, out.end(),
               [](const dir_entry& a, const dir_entry& b) { return a.name < b.name; });
     return err_none;
-}
-
-bool drive::is_directory(std::string_view canonical) const {
-    std::string host;
-    struct stat st;
-    return host_path(canonical, true, host) == err_none && stat(host.c_str(), &st) == 0 &&
-           S_ISDIR(st.st_mode);
 }
 
 uint64_t drive::free_bytes() const {

@@ -3,17 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
+
+#include "pc/dos/drive_host_fixture.h"
 
 namespace pc::dos {
-namespace {
 
-namespace fs = std::filesystem;
+namespace {
 
 TEST(drive_paths, canonical_forms) {
     struct row {
@@ -106,43 +103,13 @@ TEST(drive_time, packs_local_time) {
     }
 }
 
-// A drive in base/c, with base/c2 beside it: a sibling whose name starts like
-// the root's, outside the drive all the same.
-struct drive_host : ::testing::Test {
-    fs::path base, root;
-
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "drive_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        base = tmpl;
-        root = base / "c";
-        fs::create_directories(root / "Docs");
-        fs::create_directories(base / "c2");
-        write("Docs/ReadMe.Txt", "hello");
-        write("LongFileName.txt", "x");
-        write("etc/passwd", "not the host's");
-        write("../c2/SECRET.TXT", "secret");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(base, ec);  // does not follow the links made by the tests
-    }
-
-    void write(const std::string& rel, const std::string& text) {
-        fs::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel) << text;
-    }
-    void link(const std::string& rel, const fs::path& target) { fs::create_symlink(target, root / rel); }
-    std::string host(const std::string& rel) const { return fs::canonical(root).string() + "/" + rel; }
-};
-
 TEST_F(drive_host, root_is_resolved_so_links_inside_still_count_as_inside) {
     fs::create_directory_symlink(root, base / "alias");
     link("LINK", fs::canonical(root / "Docs"));
     drive d((base / "alias/").string());
     EXPECT_EQ(d.host_root(), fs::canonical(root).string());
     std::string out;
-    EXPECT_EQ(d.host_path("\\LINK\\README.TXT", true, out), err_none);
+    EXPECT_EQ(drive_peer::host_path(d, "\\LINK\\README.TXT", true, out), err_none);
     EXPECT_EQ(out, host("Docs/ReadMe.Txt"));
 }
 
@@ -171,7 +138,7 @@ TEST_F(drive_host, host_path_matches_visible_names_case_insensitively) {
     drive d(root.string());
     for (const row& r : rows) {
         std::string out;
-        EXPECT_EQ(d.host_path(r.dos, r.must_exist, out), r.err) << r.dos;
+        EXPECT_EQ(drive_peer::host_path(d, r.dos, r.must_exist, out), r.err) << r.dos;
         if (r.err == err_none) {
             EXPECT_EQ(out, *r.host ? host(r.host) : fs::canonical(root).string()) << r.dos;
         }
@@ -186,7 +153,7 @@ TEST_F(drive_host, dos_paths_cannot_reach_outside_the_drive) {
     for (const char* path : {"..\\..\\etc\\passwd", "\\..\\x", "/etc/passwd", "..\\c2\\secret.txt"}) {
         std::string dos, out;
         if (d.canonical(path, "\\DOCS", dos) != err_none) continue;
-        if (d.host_path(dos, true, out) != err_none) continue;
+        if (drive_peer::host_path(d, dos, true, out) != err_none) continue;
         EXPECT_TRUE(out.starts_with(fs::canonical(root).string() + "/")) << path << " gave " << out;
     }
 }
@@ -220,7 +187,7 @@ TEST_F(drive_host, links_leading_outside_are_refused_and_links_inside_are_follow
     drive d(root.string());
     for (const row& r : rows) {
         std::string out;
-        EXPECT_EQ(d.host_path(r.dos, r.must_exist, out), r.err) << r.dos;
+        EXPECT_EQ(drive_peer::host_path(d, r.dos, r.must_exist, out), r.err) << r.dos;
         if (r.err == err_none) {
             EXPECT_EQ(out, host(r.host)) << r.dos;
         }

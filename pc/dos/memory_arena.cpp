@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pc/dos/drive.h"
+#include "pc/dos/dos_errors.h"
 
 namespace pc::dos {
 

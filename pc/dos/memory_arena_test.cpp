@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/dos/drive.h"
+#include "pc/dos/dos_errors.h"
 
 namespace pc::dos {
 namespace {

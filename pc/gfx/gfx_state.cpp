@@ -32,7 +32,7 @@ box ordered(int x1, int y1, int x2, int y2) {
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
-pc::bios_video& adapter() { return crt::kernel().b.video; }
+pc::bios_video& adapter() { return crt::kernel().rom_bios().video; }
 
 state& current() {
     pc::dos::run* r = crt::kernel().running();

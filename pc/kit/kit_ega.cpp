@@ -60,7 +60,7 @@ void ega_put_cell(int row, int col, uint8_t ch, uint8_t attr) {
     }
     // Text on a coloured background is drawn here, not by the adapter: tell the
     // shadow, which checks it against the pixels whenever the screen is read.
-    crt::kernel().b.video.shadow().note(row, col, ch, uint8_t(fg), uint8_t(bg));
+    crt::kernel().rom_bios().video.shadow().note(row, col, ch, uint8_t(fg), uint8_t(bg));
 }
 
 long ega_area_bytes(const kit_area& a) {

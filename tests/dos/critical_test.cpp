@@ -166,8 +166,9 @@ TEST(dos_critical, write_protected_drive_refuses_every_change) {
             std::string what = std::string(ops[i].what) + (answer ? " (fail)" : " (ignore)");
             EXPECT_EQ(errors[i], dos::err_access_denied) << what;
             EXPECT_EQ(handler[i].calls, 1) << what;
-            EXPECT_EQ(handler[i].ah & 0x81, 0x01) << what << ": a disk, writing";
-            EXPECT_EQ(handler[i].di, 0x00) << what << ": write protect";
+            EXPECT_EQ(handler[i].ah & (dos::critical_device | dos::critical_writing), dos::critical_writing)
+                << what << ": a disk, writing";
+            EXPECT_EQ(handler[i].di, dos::critical_write_protect) << what << ": write protect";
         }
         EXPECT_EQ(read_back, "old") << "reading still works";
         EXPECT_FALSE(t.exists("GRIDWARD/NEW.TXT"));

@@ -113,7 +113,8 @@ TEST(dos_files, errors_name_what_is_missing_or_refused) {
         {"create in a missing directory", [&] { return call::create("NODIR\\NEW.TXT", h); },
          dos::err_path_not_found},
         {"create with a wildcard", [&] { return call::create("A*.TXT", h); }, dos::err_path_not_found},
-        {"create new over a file", [&] { return call::error_of(call::with_name(0x5B, 0, "THERE.TXT")); }, 0x50},
+        {"create new over a file", [&] { return call::error_of(call::with_name(0x5B, 0, "THERE.TXT")); },
+         dos::err_file_exists},
         {"delete a missing file", [&] { return call::error_of(call::with_name(0x41, 0, "NONE.TXT")); },
          dos::err_file_not_found},
         {"delete in a missing directory", [&] { return call::error_of(call::with_name(0x41, 0, "NODIR\\X")); },
@@ -216,7 +217,8 @@ TEST(dos_files, read_only_attribute_and_the_critical_error_on_write) {
     EXPECT_EQ(after_set & dos::attr_read_only, dos::attr_read_only);
     EXPECT_EQ(write_open, dos::err_access_denied);
     EXPECT_EQ(handler.calls, 1);
-    EXPECT_EQ(handler.ah & 0x81, 0x01) << "a disk error while writing";
+    EXPECT_EQ(handler.ah & (dos::critical_device | dos::critical_writing), dos::critical_writing)
+        << "a disk error while writing";
     EXPECT_EQ(handler.critical_flag, 1);
     EXPECT_EQ(flag_outside, 0);
     EXPECT_EQ(read_open, 0);

@@ -74,7 +74,7 @@ struct gwmacro_fixture : ::testing::Test {
 TEST_F(gwmacro_fixture, a_macro_text_after_the_slash_is_installed) {
     ASSERT_EQ(run({"gwmacro /^[^[\\\\SEXIT^M"}, "* Shutdown macro installed *"), 0) << t.failure();
     EXPECT_EQ(installed(), (std::vector<uint16_t>{0x1B, 0x1B, 0x20, 'E', 'X', 'I', 'T', 0x0D}));
-    EXPECT_EQ(t.pc().k.last_exit_code & 0xFF, 0);
+    EXPECT_EQ(t.pc().k.last_exit_code() & 0xFF, 0);
 }
 
 TEST_F(gwmacro_fixture, a_slash_alone_removes_the_macro) {
@@ -111,7 +111,7 @@ TEST_F(gwmacro_fixture, macro_files_come_from_the_program_directory_in_text_mode
         EXPECT_EQ(keys, r.keys) << r.contents.substr(0, 10);
         if (r.contents.size() == 200) {
             EXPECT_NE(tt.pc().screen_text().find("Macro too long: more than 80 keys."), std::string::npos);
-            EXPECT_EQ(tt.pc().k.last_exit_code & 0xFF, 1);
+            EXPECT_EQ(tt.pc().k.last_exit_code() & 0xFF, 1);
         }
     }
 }
@@ -139,7 +139,7 @@ TEST_F(gwmacro_fixture, errors_say_what_is_wrong_and_end_with_status_1) {
                          "type \"" + r.line + "\\r\"\nwait-prompt\nexpect-screen \"" + r.message + "\"\n"),
                   0)
             << tt.failure();
-        EXPECT_EQ(tt.pc().k.last_exit_code & 0xFF, 1) << r.line;
+        EXPECT_EQ(tt.pc().k.last_exit_code() & 0xFF, 1) << r.line;
         // What was installed before stays.
         EXPECT_EQ(tt.pc().m.mem.read16(far_ptr{psp, area_offset}), 2) << r.line;
     }
@@ -153,7 +153,7 @@ TEST(gwmacro_alone, without_the_monitor_it_says_so_even_without_an_argument) {
                         "expect-no-screen \"Usage\"\n"),
                   0)
             << t.failure();
-        EXPECT_EQ(t.pc().k.last_exit_code & 0xFF, 1);
+        EXPECT_EQ(t.pc().k.last_exit_code() & 0xFF, 1);
     }
 }
 

@@ -66,7 +66,7 @@ struct gwlog_fixture : ::testing::Test {
     int run(const std::string& scenario) { return t->run(scenario); }
     std::string screen() { return t->pc().screen_text(); }
     std::string log() { return t->read_file("GRIDWARD/PWR_LOG.TXT"); }
-    int exit_code() { return t->pc().k.last_exit_code & 0xFF; }
+    int exit_code() { return t->pc().k.last_exit_code() & 0xFF; }
     static size_t count(const std::string& s, const std::string& what) {
         size_t n = 0;
         for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;

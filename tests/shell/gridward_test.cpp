@@ -12,7 +12,7 @@ struct gridward_run {
     explicit gridward_run(adapter_kind video = adapter_kind::ega)
         : t([video](pc_config& c) { c.video = video; }) {}
     int run(const std::string& scenario) { return t.run("wait-prompt\ntype \"gridward\\r\"\n" + scenario); }
-    int exit_code() { return t.pc().k.last_exit_code & 0xFF; }
+    int exit_code() { return t.pc().k.last_exit_code() & 0xFF; }
     testing::test_pc t;
 };
 
@@ -77,7 +77,7 @@ TEST(shell_gridward, damaged_files_and_too_little_memory_end_the_start_up) {
                         "\" 30s\nwait-prompt 30s\n"),
                   0)
             << r.message << ": " << t.failure();
-        EXPECT_EQ(t.pc().k.last_exit_code & 0xFF, 1) << r.message;
+        EXPECT_EQ(t.pc().k.last_exit_code() & 0xFF, 1) << r.message;
     }
 }
 

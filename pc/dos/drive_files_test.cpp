@@ -1,0 +1,321 @@
+// The drive's operations on files and directories: what they do, what they refuse,
+// that none reaches outside the drive, and which of them count as disk accesses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <functional>
+
+#include "pc/dos/drive.h"
+#include "pc/dos/drive_host_fixture.h"
+
+namespace pc::dos {
+namespace {
+
+struct op {
+    const char* what;
+    std::function<int()> call;
+    int err;
+};
+
+std::string text_of(const uint8_t* data, uint16_t n) { return std::string(reinterpret_cast<const char*>(data), n); }
+
+TEST_F(drive_host, files_are_written_read_moved_and_cut) {
+    drive d(root.string());
+    drive::file f;
+    ASSERT_EQ(d.create("\\DOCS\\NEW.BIN", 0, f), err_none);
+    EXPECT_TRUE(f.is_open());
+    const std::string hello = "hello world";
+    uint16_t done = 0;
+    ASSERT_EQ(d.write(f, reinterpret_cast<const uint8_t*>(hello.data()), uint16_t(hello.size()), done), err_none);
+    EXPECT_EQ(done, hello.size());
+
+    struct move {
+        int32_t offset;
+        seek_from from;
+        int64_t position;
+    };
+    int64_t at = -1;
+    for (move m : {move{6, seek_from::start, 6}, move{0, seek_from::end, 11}, move{-5, seek_from::current, 6}}) {
+        ASSERT_EQ(d.seek(f, m.offset, m.from, at), err_none);
+        EXPECT_EQ(at, m.position) << m.offset;
+    }
+    uint8_t buf[32];
+    ASSERT_EQ(d.read(f, buf, 32, done), err_none);
+    EXPECT_EQ(text_of(buf, done), "world");
+    ASSERT_EQ(d.read(f, buf, 32, done), err_none);
+    EXPECT_EQ(done, 0) << "at the end";
+    EXPECT_EQ(d.seek(f, -1, seek_from::start, at), err_seek);
+
+    ASSERT_EQ(d.seek(f, 5, seek_from::start, at), err_none);
+    ASSERT_EQ(d.truncate(f), err_none);
+    ASSERT_EQ(d.close(f), err_none);
+    EXPECT_FALSE(f.is_open());
+    EXPECT_EQ(contents(root / "Docs/NEW.BIN"), "hello");
+
+    // Opened again, the file keeps its contents; create empties it.
+    ASSERT_EQ(d.open("\\docs\\new.bin", file_access::read, f), err_none);
+    ASSERT_EQ(d.read(f, buf, 32, done), err_none);
+    EXPECT_EQ(text_of(buf, done), "hello");
+    d.close_unused(f);
+    ASSERT_EQ(d.create("\\DOCS\\NEW.BIN", 0, f), err_none);
+    d.close(f);
+    EXPECT_EQ(contents(root / "Docs/NEW.BIN"), "");
+
+    std::string start;
+    EXPECT_EQ(d.read_start("\\DOCS\\README.TXT", 3, start), err_none);
+    EXPECT_EQ(start, "hel");
+}
+
+TEST_F(drive_host, a_file_tells_when_it_was_changed) {
+    tm t{};
+    t.tm_year = 2001 - 1900;
+    t.tm_mon = 8;
+    t.tm_mday = 9;
+    t.tm_hour = 10;
+    t.tm_min = 11;
+    t.tm_sec = 12;
+    t.tm_isdst = -1;
+    time_t when = mktime(&t);
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root / "Docs/ReadMe.Txt").c_str(), times, 0), 0);
+    drive d(root.string());
+    drive::file f;
+    ASSERT_EQ(d.open("\\DOCS\\README.TXT", file_access::read, f), err_none);
+    uint16_t date = 0, time = 0;
+    d.modified(f, date, time);
+    EXPECT_EQ(date, (21 << 9) | (9 << 5) | 9);
+    EXPECT_EQ(time, (10 << 11) | (11 << 5) | 6);
+}
+
+TEST_F(drive_host, files_and_directories_refuse_what_dos_refuses) {
+    write("Docs/Locked.txt", "keep");
+    chmod((root / "Docs/Locked.txt").c_str(), 0444);
+    write("Full/In.txt", "in");
+    write("Full/Deep/X.txt", "x");
+    fs::create_directories(root / "Empty");
+    drive d(root.string());
+    drive::file f;
+    uint8_t attributes = 0;
+    const std::vector<op> ops = {
+        {"open a missing file", [&] { return d.open("\\DOCS\\NOPE.TXT", file_access::read, f); }, err_file_not_found},
+        {"open in a missing directory", [&] { return d.open("\\NOPE\\X.TXT", file_access::read, f); },
+         err_path_not_found},
+        {"open a directory", [&] { return d.open("\\DOCS", file_access::read, f); }, err_access_denied},
+        {"open a read-only file to write", [&] { return d.open("\\DOCS\\LOCKED.TXT", file_access::write, f); },
+         err_write_protect},
+        {"create over a read-only file", [&] { return d.create("\\DOCS\\LOCKED.TXT", 0, f); }, err_access_denied},
+        {"create over a directory", [&] { return d.create("\\FULL", 0, f); }, err_access_denied},
+        {"create in a missing directory", [&] { return d.create("\\NOPE\\X.TXT", 0, f); }, err_path_not_found},
+        {"attributes of a missing file", [&] { return d.attributes("\\NOPE.TXT", attributes); }, err_file_not_found},
+        {"remove a missing file", [&] { return d.remove("\\DOCS\\NOPE.TXT"); }, err_file_not_found},
+        {"remove a directory", [&] { return d.remove("\\EMPTY"); }, err_access_denied},
+        {"remove a read-only file", [&] { return d.remove("\\DOCS\\LOCKED.TXT"); }, err_access_denied},
+        {"rename a missing file", [&] { return d.rename("\\NOPE.TXT", "\\X.TXT"); }, err_file_not_found},
+        {"rename onto a file", [&] { return d.rename("\\DOCS\\README.TXT", "\\FULL\\IN.TXT"); }, err_access_denied},
+        {"rename into a missing directory", [&] { return d.rename("\\DOCS\\README.TXT", "\\NOPE\\X.TXT"); },
+         err_path_not_found},
+        {"make a directory that is there", [&] { return d.make_directory("\\FULL"); }, err_access_denied},
+        {"make a directory in a missing one", [&] { return d.make_directory("\\NOPE\\SUB"); }, err_path_not_found},
+        {"remove a directory with files", [&] { return d.remove_directory("\\FULL", "\\"); }, err_access_denied},
+        {"remove a missing directory", [&] { return d.remove_directory("\\NOPE", "\\"); }, err_path_not_found},
+        {"remove a file as a directory", [&] { return d.remove_directory("\\DOCS\\README.TXT", "\\"); },
+         err_path_not_found},
+        {"remove the current directory", [&] { return d.remove_directory("\\EMPTY", "\\EMPTY"); },
+         err_current_directory},
+        {"remove a directory the current one lies in", [&] { return d.remove_directory("\\FULL", "\\FULL\\DEEP"); },
+         err_current_directory},
+        {"set attributes of a missing file", [&] { return d.set_attributes("\\NOPE.TXT", 0); }, err_file_not_found},
+    };
+    std::string before = snapshot(base);
+    for (const op& o : ops) EXPECT_EQ(o.call(), o.err) << o.what;
+    EXPECT_EQ(snapshot(base), before);
+    EXPECT_FALSE(f.is_open());
+
+    // What works on the same tree: a read-only file is still read, a rename moves.
+    EXPECT_EQ(d.open("\\DOCS\\LOCKED.TXT", file_access::read, f), err_none);
+    EXPECT_EQ(d.attributes("\\DOCS\\LOCKED.TXT", attributes), err_none);
+    EXPECT_EQ(attributes, attr_archive | attr_read_only);
+    EXPECT_EQ(d.attributes("\\FULL", attributes), err_none);
+    EXPECT_EQ(attributes, attr_directory);
+    EXPECT_EQ(d.rename("\\DOCS\\README.TXT", "\\FULL\\MOVED.TXT"), err_none);
+    EXPECT_EQ(contents(root / "Full/MOVED.TXT"), "hello");
+    EXPECT_EQ(d.remove_directory("\\EMPTY", "\\FULL"), err_none);
+    EXPECT_FALSE(fs::exists(root / "Empty"));
+}
+
+TEST_F(drive_host, no_operation_reaches_through_a_link_that_leads_outside) {
+    link("SIBLING", base / "c2");
+    link("SECRET.TXT", base / "c2/SECRET.TXT");
+    link("GONE.TXT", base / "c2/GONE.TXT");  // dangling: creating through it would land outside
+    drive d(root.string());
+    drive::file f;
+    uint8_t attributes = 0;
+    std::string start;
+    std::vector<dir_entry> entries;
+    const std::vector<op> ops = {
+        {"open a file link", [&] { return d.open("\\SECRET.TXT", file_access::read, f); }, err_access_denied},
+        {"open through a directory link", [&] { return d.open("\\SIBLING\\SECRET.TXT", file_access::both, f); },
+         err_access_denied},
+        {"create through a dangling link", [&] { return d.create("\\GONE.TXT", 0, f); }, err_access_denied},
+        {"create in a directory link", [&] { return d.create("\\SIBLING\\NEW.TXT", 0, f); }, err_access_denied},
+        {"remove a file link", [&] { return d.remove("\\SECRET.TXT"); }, err_access_denied},
+        {"remove through a directory link", [&] { return d.remove("\\SIBLING\\SECRET.TXT"); }, err_access_denied},
+        {"rename from outside", [&] { return d.rename("\\SECRET.TXT", "\\MINE.TXT"); }, err_access_denied},
+        {"rename to outside", [&] { return d.rename("\\DOCS\\README.TXT", "\\SIBLING\\README.TXT"); },
+         err_access_denied},
+        {"rename onto a dangling link", [&] { return d.rename("\\DOCS\\README.TXT", "\\GONE.TXT"); },
+         err_access_denied},
+        {"make a directory outside", [&] { return d.make_directory("\\SIBLING\\SUB"); }, err_access_denied},
+        {"remove a directory outside", [&] { return d.remove_directory("\\SIBLING", "\\"); }, err_access_denied},
+        {"set attributes outside", [&] { return d.set_attributes("\\SECRET.TXT", attr_read_only); },
+         err_access_denied},
+        {"attributes outside", [&] { return d.attributes("\\SECRET.TXT", attributes); }, err_access_denied},
+        {"read the start of a file outside", [&] { return d.read_start("\\SECRET.TXT", 10, start); },
+         err_access_denied},
+        {"list a directory outside", [&] { return d.list("\\SIBLING", "*.*", entries); }, err_access_denied},
+        {"provide a file outside", [&] { return d.provide_file("\\SIBLING\\NEW.TXT", "x"); }, err_access_denied},
+        {"provide a directory outside", [&] { return d.provide_directory("\\SIBLING\\SUB"); }, err_access_denied},
+        // Paths that were never made canonical cannot climb out either.
+        {"remove above the root", [&] { return d.remove("\\..\\C2\\SECRET.TXT"); }, err_path_not_found},
+        {"rename above the root", [&] { return d.rename("\\DOCS\\README.TXT", "\\..\\C2\\X.TXT"); },
+         err_path_not_found},
+        {"create above the root", [&] { return d.create("\\..\\C2\\NEW.TXT", 0, f); }, err_path_not_found},
+    };
+    std::string outside = snapshot(base / "c2");
+    std::string inside = snapshot(root);
+    for (const op& o : ops) EXPECT_EQ(o.call(), o.err) << o.what;
+    EXPECT_EQ(snapshot(base / "c2"), outside);
+    EXPECT_EQ(snapshot(root), inside);
+    EXPECT_FALSE(d.exists("\\SECRET.TXT"));
+    EXPECT_FALSE(d.is_directory("\\SIBLING"));
+
+    // A search does not list them.
+    ASSERT_EQ(d.list("\\", "*.*", entries), err_none);
+    std::vector<std::string> names;
+    for (const dir_entry& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"DOCS", "ETC"}));
+}
+
+TEST_F(drive_host, a_write_protected_drive_refuses_every_change) {
+    write("Docs/Old.txt", "old");
+    fs::create_directories(root / "Empty");
+    drive d(root.string(), true);
+    int accesses = 0;
+    d.on_disk_access([&](bool) { ++accesses; });
+    drive::file f;
+    const std::vector<op> ops = {
+        {"create", [&] { return d.create("\\NEW.TXT", 0, f); }, err_write_protect},
+        {"create over a file", [&] { return d.create("\\DOCS\\OLD.TXT", 0, f); }, err_write_protect},
+        {"open to write", [&] { return d.open("\\DOCS\\OLD.TXT", file_access::write, f); }, err_write_protect},
+        {"open to read and write", [&] { return d.open("\\DOCS\\OLD.TXT", file_access::both, f); },
+         err_write_protect},
+        {"remove", [&] { return d.remove("\\DOCS\\OLD.TXT"); }, err_write_protect},
+        {"rename", [&] { return d.rename("\\DOCS\\OLD.TXT", "\\DOCS\\NEW.TXT"); }, err_write_protect},
+        {"make a directory", [&] { return d.make_directory("\\NEWDIR"); }, err_write_protect},
+        {"remove a directory", [&] { return d.remove_directory("\\EMPTY", "\\"); }, err_write_protect},
+        {"make read-only", [&] { return d.set_attributes("\\DOCS\\OLD.TXT", attr_read_only); }, err_write_protect},
+        {"make writable", [&] { return d.set_attributes("\\DOCS\\OLD.TXT", 0); }, err_write_protect},
+    };
+    std::string before = snapshot(root);
+    for (const op& o : ops) EXPECT_EQ(o.call(), o.err) << o.what;
+    EXPECT_EQ(snapshot(root), before);
+    EXPECT_EQ(accesses, 0) << "nothing reached the disk";
+    EXPECT_FALSE(f.is_open());
+
+    // Reading goes on.
+    ASSERT_EQ(d.open("\\DOCS\\OLD.TXT", file_access::read, f), err_none);
+    uint8_t buf[8];
+    uint16_t done = 0;
+    ASSERT_EQ(d.read(f, buf, 8, done), err_none);
+    EXPECT_EQ(text_of(buf, done), "old");
+    // The PC's own set-up is no DOS write: it still fills in what is missing.
+    EXPECT_EQ(d.provide_directory("\\GRIDWARD"), err_none);
+    EXPECT_EQ(d.provide_file("\\GRIDWARD\\NEW.TXT", "new"), err_none);
+    EXPECT_EQ(contents(root / "GRIDWARD/NEW.TXT"), "new");
+}
+
+TEST_F(drive_host, only_what_goes_to_the_disk_counts_as_a_disk_access) {
+    write("Docs/Old.txt", "old");
+    fs::create_directories(root / "Empty");
+    drive d(root.string());
+    std::string accesses;
+    d.on_disk_access([&](bool write) { accesses += write ? 'w' : 'r'; });
+    drive::file f;
+    uint8_t buf[8] = {};
+    uint16_t done = 0, date = 0, time = 0;
+    int64_t at = 0;
+    uint8_t attributes = 0;
+    std::string start;
+    std::vector<dir_entry> entries;
+    struct row {
+        const char* what;
+        std::function<int()> call;
+        int err;
+        const char* accesses;  // r a read, w a write
+    };
+    const std::vector<row> rows = {
+        {"open", [&] { return d.open("\\DOCS\\OLD.TXT", file_access::both, f); }, err_none, "r"},
+        {"read", [&] { return d.read(f, buf, 3, done); }, err_none, "r"},
+        {"seek", [&] { return d.seek(f, 0, seek_from::start, at); }, err_none, ""},
+        {"write", [&] { return d.write(f, buf, 3, done); }, err_none, "w"},
+        {"truncate", [&] { return d.truncate(f); }, err_none, "w"},
+        {"file time", [&] { return d.modified(f, date, time), err_none; }, err_none, ""},
+        {"close", [&] { return d.close(f); }, err_none, "w"},
+        {"create", [&] { return d.create("\\NEW.TXT", 0, f); }, err_none, "w"},
+        {"close a file never handed out", [&] { return d.close_unused(f), err_none; }, err_none, ""},
+        {"attributes", [&] { return d.attributes("\\NEW.TXT", attributes); }, err_none, ""},
+        {"set attributes", [&] { return d.set_attributes("\\NEW.TXT", attr_archive); }, err_none, ""},
+        {"list", [&] { return d.list("\\", "*.*", entries); }, err_none, ""},
+        {"read the start", [&] { return d.read_start("\\NEW.TXT", 8, start); }, err_none, ""},
+        {"rename", [&] { return d.rename("\\NEW.TXT", "\\RENAMED.TXT"); }, err_none, "w"},
+        {"remove", [&] { return d.remove("\\RENAMED.TXT"); }, err_none, "w"},
+        {"make a directory", [&] { return d.make_directory("\\SUB"); }, err_none, "w"},
+        {"remove a directory", [&] { return d.remove_directory("\\SUB", "\\"); }, err_none, "w"},
+        {"provide a directory", [&] { return d.provide_directory("\\MADE"); }, err_none, ""},
+        {"provide a file", [&] { return d.provide_file("\\MADE\\F.TXT", "f"); }, err_none, ""},
+        // What fails before the host call never reaches the disk.
+        {"open a missing file", [&] { return d.open("\\NOPE.TXT", file_access::read, f); }, err_file_not_found, ""},
+        {"remove a missing file", [&] { return d.remove("\\NOPE.TXT"); }, err_file_not_found, ""},
+        {"remove the current directory", [&] { return d.remove_directory("\\EMPTY", "\\EMPTY"); },
+         err_current_directory, ""},
+    };
+    for (const row& r : rows) {
+        accesses.clear();
+        EXPECT_EQ(r.call(), r.err) << r.what;
+        EXPECT_EQ(accesses, r.accesses) << r.what;
+    }
+    EXPECT_EQ(contents(root / "MADE/F.TXT"), "f");
+}
+
+TEST_F(drive_host, set_up_fills_in_what_is_missing_and_never_overwrites) {
+    drive d(root.string());
+    struct row {
+        const char* path;
+        const char* contents;
+        int err;
+        const char* host;  // what the host file holds afterwards
+    };
+    const row rows[] = {
+        {"\\DOCS\\README.TXT", "new", err_none, "Docs/ReadMe.Txt:hello"},
+        {"\\DOCS\\FRESH.TXT", "fresh", err_none, "Docs/FRESH.TXT:fresh"},
+        {"\\NOPE\\X.TXT", "x", err_path_not_found, ""},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(d.provide_file(r.path, r.contents), r.err) << r.path;
+        if (*r.host) {
+            std::string h = r.host;
+            size_t colon = h.find(':');
+            EXPECT_EQ(contents(root / h.substr(0, colon)), h.substr(colon + 1)) << r.path;
+        }
+    }
+    EXPECT_EQ(d.provide_directory("\\DOCS"), err_none);
+    EXPECT_TRUE(fs::exists(root / "Docs/ReadMe.Txt")) << "a directory that is there stays as it is";
+    EXPECT_EQ(d.provide_directory("\\NEW"), err_none);
+    EXPECT_TRUE(d.is_directory("\\NEW"));
+    EXPECT_EQ(d.provide_directory("\\NOPE\\SUB"), err_path_not_found);
+}
+
+}  // namespace
+}  // namespace pc::dos
