@@ -1,10 +1,5 @@
 #include "pc/boot/computer.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "pc/boot/far_ends.h"
@@ -31,17 +26,6 @@ dos::dos_config dos_config_of(const pc_config& c) {
     d.drive_dir = c.drive_dir;
     d.read_only = c.read_only;
     return d;
-}
-
-bool read_host_file(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[65536];
-    ssize_t n;
-    out.clear();
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-    ::close(fd);
-    return n == 0;
 }
 
 }  // namespace
@@ -75,38 +59,19 @@ bool computer::prepare_drive(std::string& error) {
         return false;
     };
     dos::drive& drive_c = k.drive_c();
-    if (drive_c.provide_directory("\\GRIDWARD") != dos::err_none)
-        return fail("cannot create C:\\GRIDWARD in " + drive_c.host_root());
+    const std::string& dir = setup.directory;
+    if (drive_c.provide_directory(dir) != dos::err_none)
+        return fail("cannot create C:" + dir + " in " + drive_c.host_root());
     auto install = [&](const std::string& dos_path, const std::string& contents) {
-        return drive_c.provide_file(dos_path, contents) == dos::err_none;  // never overwrites
+        if (drive_c.provide_file(dos_path, contents) == dos::err_none) return true;  // never overwrites
+        return fail("cannot write C:" + dos_path);
     };
-    if (!install("\\COMMAND.COM", dos::stub_contents("COMMAND"))) return fail("cannot write C:\\COMMAND.COM");
-    for (const auto& p : programs.all()) {
-        if (p.file_name.empty()) continue;
-        if (!install("\\GRIDWARD\\" + p.file_name, dos::stub_contents(p.name)))
-            return fail("cannot write C:\\GRIDWARD\\" + p.file_name);
-    }
-    // The program directory's own files, as shipped in data/ and as the build
-    // makes them (the logo).
-    for (std::string data : {std::string(GW_SOURCE_DIR) + "/data", std::string(GW_BUILD_DATA_DIR)}) {
-        DIR* d = ::opendir(data.c_str());
-        if (!d) continue;
-        while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name, contents;
-            struct stat st {};
-            if (name[0] == '.' || ::stat((data + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-            std::string upper;
-            for (char ch : name) upper += char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-            if (!read_host_file(data + "/" + name, contents) || !install("\\GRIDWARD\\" + upper, contents)) {
-                ::closedir(d);
-                return fail("cannot install C:\\GRIDWARD\\" + upper);
-            }
-        }
-        ::closedir(d);
-    }
-    if (!install("\\AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\GRIDWARD\r\nCD \\GRIDWARD\r\n"))
-        return fail("cannot write C:\\AUTOEXEC.BAT");
-    return true;
+    if (!install("\\COMMAND.COM", dos::stub_contents("COMMAND"))) return false;
+    for (const auto& p : programs.all())
+        if (!p.file_name.empty() && !install(dir + "\\" + p.file_name, dos::stub_contents(p.name))) return false;
+    for (const embedded_file& f : setup.files)
+        if (!install(dir + "\\" + f.name, std::string(reinterpret_cast<const char*>(f.data), f.size))) return false;
+    return install("\\AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:" + dir + "\r\nCD " + dir + "\r\n");
 }
 
 int computer::boot() {
