@@ -1,0 +1,34 @@
+#pragma once
+// What one run of the real-time monitor works with; the room keeps it for the
+// program run so the serial port's handler is made only once.
+#include <cstdint>
+#include <memory>
+
+#include "analysis/frames.h"
+#include "common/uart.h"
+#include "common/ups_protocol.h"
+#include "link/serial_port.h"
+#include "pc/machine/memory.h"
+
+namespace gridward {
+
+struct monitor_state {
+    // The source: the resident monitor (and its identifier), or the modem's link.
+    int resident_found = 0;
+    uint8_t mux_id = 0;
+    int link_established = 0;
+    int exit_requested = 0;
+
+    port_config port{};
+    std::unique_ptr<serial_port> serial;  // made on first use, kept for the run
+
+    // The current readings: the cycle's frame and load, or the resident's record.
+    char frame[status_frame_length + 1] = {};
+    int load = -1;
+    pc::far_ptr record;
+
+    frame_rect panel_edges[panel_count] = {};
+    char title[64] = {};  // the text of "bottom_screen"'s first field
+};
+
+}  // namespace gridward
