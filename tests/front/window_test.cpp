@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/bios/keys.h"
+#include "pc/bios/video.h"
 #include "pc/crt/crt.h"
 #include "pc/front/png.h"
 #include "pc/gfx/gfx.h"
@@ -139,8 +140,9 @@ struct recording_sink : input_sink {
 
 struct window_offscreen : ::testing::Test {
     machine m{cpu_model::i386, time_mode::virtual_time};
-    bios_video video{m, adapter_kind::ega};
-    mouse_driver mouse{m};
+    devices::video_adapter adapter{m, adapter_kind::ega};
+    bios_video video{m, adapter};
+    drivers::mouse_driver mouse{m};
     window_frontend window;
 
     void SetUp() override {
@@ -159,18 +161,18 @@ struct window_offscreen : ::testing::Test {
 };
 
 TEST_F(window_offscreen, presents_only_when_the_picture_changed) {
-    window.present(video, &mouse);
-    window.present(video, &mouse);
+    window.present(adapter, &mouse);
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 1u);
     regs r;
     r.ah = 0x00;
     r.al = 0x10;
     video.int10(r);
-    window.present(video, &mouse);
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 2u);
-    video.planes().set_pixel(3, 3, 4);
-    window.present(video, &mouse);
-    window.present(video, &mouse);
+    adapter.planes().set_pixel(3, 3, 4);
+    window.present(adapter, &mouse);
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 3u);
     EXPECT_EQ(window.last_picture().at(3, 3), 0xAA0000u);
     r.ax = 0x1010;
@@ -179,7 +181,7 @@ TEST_F(window_offscreen, presents_only_when_the_picture_changed) {
     r.ch = 63;
     r.cl = 63;
     video.int10(r);
-    window.present(video, &mouse);
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 4u);
     EXPECT_EQ(window.last_picture().at(3, 3), 0xFFFFFFu);
 }
@@ -194,16 +196,16 @@ TEST_F(window_offscreen, the_pointer_is_drawn_over_the_picture_not_into_video_me
     m.interrupt(0x33, r);  // show
     mouse.report(100, 50, 0);
     m.interrupt_point();  // the device interrupts
-    uint64_t planes = video.planes().generation();
-    window.present(video, &mouse);
+    uint64_t planes = adapter.planes().generation();
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.last_picture().at(100, 50), 0x000000u);   // the arrow's outline
     EXPECT_EQ(window.last_picture().at(101, 52), 0xFFFFFFu);   // its inside
-    EXPECT_EQ(video.planes().generation(), planes);
-    EXPECT_EQ(video.planes().pixel(101, 52), 0);
+    EXPECT_EQ(adapter.planes().generation(), planes);
+    EXPECT_EQ(adapter.planes().pixel(101, 52), 0);
 
     r.ax = 0x0002;
     m.interrupt(0x33, r);  // hide: drawn again without it
-    window.present(video, &mouse);
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 2u);
     EXPECT_EQ(window.last_picture().at(101, 52), 0x000000u);
 }
@@ -314,13 +316,13 @@ TEST(window_xvfb, screenshot_of_a_test_picture) {
         crt::bioskey(0);
         return 0;
     });
-    t.pc().m.present = [&] { window.present(t.pc().b.video, &t.pc().mouse); };
+    t.pc().m.present = [&] { window.present(t.pc().adapter, &t.pc().mouse); };
     ASSERT_EQ(t.run("wait-prompt\ntype \"picture\\r\"\nwait 1s\nmouse 300 250\nwait 1s\n"), 0) << t.failure();
-    window.present(t.pc().b.video, &t.pc().mouse);
+    window.present(t.pc().adapter, &t.pc().mouse);
     ASSERT_TRUE(window.screenshot(shot, error)) << error;
     ASSERT_TRUE(write_png(path, shot, error)) << error;
     std::string flat = std::string(path) + ".screen.png";
-    ASSERT_TRUE(write_png(flat, t.pc().b.video.scan_out(), error)) << error;
+    ASSERT_TRUE(write_png(flat, t.pc().adapter.scan_out(), error)) << error;
 }
 
 }  // namespace
