@@ -158,14 +158,14 @@ uint16_t key_for_char(uint8_t c) {
     case 0x00: return 0x0300;  // Ctrl-@ is Ctrl-2
     case 0x08: return key_codes::backspace;
     case 0x09: return key_codes::tab;
-    case 0x0A: return 0x1C0A;  // Ctrl-Enter
+    case 0x0A: return key_word(pc_key::enter, {.ctrl = true});
     case 0x0D: return key_codes::enter;
     case 0x1B: return key_codes::esc;
     case 0x1C: return 0x2B1C;  // Ctrl-backslash
     case 0x1D: return 0x1B1D;  // Ctrl-]
     case 0x1E: return 0x071E;  // Ctrl-^ is Ctrl-6
     case 0x1F: return 0x0C1F;  // Ctrl-_ is Ctrl-minus
-    case 0x7F: return 0x0E7F;  // Ctrl-Backspace
+    case 0x7F: return key_word(pc_key::backspace, {.ctrl = true});
     }
     if (c >= 0x80) return c;
     if (c < 0x20) return uint16_t(scan_of(char('a' + c - 1)) << 8 | c);

@@ -62,13 +62,10 @@ public:
 
     // What the cable leads to; null: nothing plugged in.
     void connect(line_backend* far);
-    line_backend* far_end() const { return far_; }
     // The interrupt output as it leaves the card: only while OUT2 is set.
     std::function<void(bool level)> on_interrupt;
-    bool interrupt_output() const { return irq_out_; }
 
     const std::string& name() const { return name_; }
-    uint16_t base() const { return base_; }
     line_format format() const { return line_format{uint16_t(dll_ | (dlm_ << 8)), uint8_t(lcr_ & lcr_bit::frame)}; }
 
     uint8_t port_in(uint16_t port) override;

@@ -62,7 +62,6 @@ public:
 
     // The BIOS sets a mode: the display start and cursor go back to the top left.
     void set_mode(const display_mode& mode);
-    const display_mode& mode() const { return mode_; }
     bool graphics() const { return mode_.graphics; }
     // Counts mode sets: what a graphics library set up belongs to one of them.
     uint32_t mode_sets() const { return mode_sets_; }
@@ -70,7 +69,6 @@ public:
     void set_display_start(uint16_t offset) { crtc_.start = offset; }
     void set_cursor(uint8_t row, uint8_t col);
     void set_cursor_shape(uint16_t shape) { crtc_.cursor_shape = shape; }
-    const crtc_registers& crtc() const { return crtc_; }
 
     ega_planes& planes() { return planes_; }
     const ega_planes& planes() const { return planes_; }

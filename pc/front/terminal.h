@@ -24,7 +24,6 @@ public:
     bool start(std::string& error);
     void stop();
 
-    int input_fd() const { return in_fd_; }
     // Reads what is available without blocking and delivers it.
     void read_input(input_sink& sink);
     // Draws what changed; redraws everything after the terminal was resized.

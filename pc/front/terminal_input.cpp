@@ -15,9 +15,8 @@ namespace {
 // except the two a terminal sends for keys of their own: DEL is its Backspace, and
 // LF is Ctrl-J (Enter sends CR).
 uint16_t byte_key(uint8_t c) {
-    constexpr uint16_t ctrl_j = 0x240A;
     if (c == 0x7F) return key_codes::backspace;
-    if (c == 0x0A) return ctrl_j;
+    if (c == 0x0A) return ctrl_key_for_char('j');
     return key_for_char(c);
 }
 

@@ -18,6 +18,7 @@
 #include "pc/bios/video.h"
 #include "pc/crt/crt.h"
 #include "pc/front/png.h"
+#include "pc/front/terminal_input.h"
 #include "pc/gfx/gfx.h"
 #include "tests/support/test_pc.h"
 
@@ -90,6 +91,59 @@ TEST(window_keys, text_types_code_page_437) {
     std::vector<uint16_t> words;
     window_text_keys("aA1 \xC2\xB0\xE2\x82\xAC\xE2\x94\x80", words);  // a A 1 space ° € ─
     EXPECT_EQ(words, (std::vector<uint16_t>{0x1E61, 0x1E41, 0x0231, 0x3920, 0x00F8, 0x00C4}));
+}
+
+TEST(frontend_keys, the_terminal_and_the_window_give_the_same_words) {
+    struct row {
+        const char* terminal;
+        int32_t key;
+        uint16_t mods;
+    };
+    const row rows[] = {
+        {"\x1b[A", SDLK_UP, 0},
+        {"\x1b[1;2A", SDLK_UP, KMOD_LSHIFT},
+        {"\x1b[1;5A", SDLK_UP, KMOD_LCTRL},
+        {"\x1b[1;3A", SDLK_UP, KMOD_LALT},
+        {"\x1b[5;5~", SDLK_PAGEUP, KMOD_LCTRL},
+        {"\x1b[3~", SDLK_DELETE, 0},
+        {"\x1bOP", SDLK_F1, 0},
+        {"\x1b[1;2P", SDLK_F1, KMOD_LSHIFT},
+        {"\x1b[24;3~", SDLK_F12, KMOD_LALT},
+        {"\x1b[Z", SDLK_TAB, KMOD_LSHIFT},
+        {"\t", SDLK_TAB, 0},
+        {"\r", SDLK_RETURN, 0},
+        {"\x7f", SDLK_BACKSPACE, 0},
+        {"\x1b\x7f", SDLK_BACKSPACE, KMOD_LALT},
+        {"\x1bx", SDLK_x, KMOD_LALT},
+        {"\x1b" "1", SDLK_1, KMOD_LALT},
+        {"\x1b-", SDLK_MINUS, KMOD_LALT},
+        {"\x1b ", SDLK_SPACE, KMOD_LALT},
+        {"\x03", SDLK_c, KMOD_LCTRL},
+        {"\x1d", SDLK_RIGHTBRACKET, KMOD_LCTRL},
+        {"\x1c", SDLK_BACKSLASH, KMOD_LCTRL},
+        {"\x1e", SDLK_6, KMOD_LCTRL},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(::testing::PrintToString(r.terminal));
+        key_decoder d;
+        std::vector<key_decoder::event> events;
+        d.feed(reinterpret_cast<const uint8_t*>(r.terminal), std::strlen(r.terminal), events);
+        d.flush(events);
+        ASSERT_EQ(events.size(), 1u);
+        uint16_t window = 0;
+        ASSERT_TRUE(window_key_word(r.key, r.mods, window));
+        EXPECT_EQ(events[0].key_word, window);
+    }
+    // Text: ASCII with its keys, the other characters of code page 437 with scan code 0.
+    const char* text = "aZ~ \xC2\xA7\xE2\x98\xBA\xC3\xA9\xE2\x95\x94";  // § ☺ é ╔
+    key_decoder d;
+    std::vector<key_decoder::event> events;
+    d.feed(reinterpret_cast<const uint8_t*>(text), std::strlen(text), events);
+    std::vector<uint16_t> terminal, window;
+    for (const auto& e : events) terminal.push_back(e.key_word);
+    window_text_keys(text, window);
+    EXPECT_EQ(terminal, (std::vector<uint16_t>{0x1E61, 0x2C5A, 0x297E, 0x3920, 0x0015, 0x0001, 0x0082, 0x00C9}));
+    EXPECT_EQ(window, terminal);
 }
 
 // ---- where the picture lies ----
