@@ -36,8 +36,8 @@ struct bios_config {
     std::time_t boot_clock = 0;  // the local date and time at boot, as if it were UTC
 };
 
-// Where the BIOS keeps its code: stubs, the font, the IRET every unused vector
-// points at.
+// Where the BIOS keeps its code: its entry points and the IRET every unused
+// vector points at.
 constexpr far_ptr bios_code_base{0xF000, 0xE000};
 constexpr far_ptr bios_iret{0xF000, 0xFF53};
 

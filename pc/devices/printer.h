@@ -7,8 +7,8 @@
 
 namespace pc::devices {
 
-// The printer's status lines, each set while true, in the bit positions of the
-// port's status register (INT 17h reports them so).
+// The printer's status lines, each bit set while its condition holds, in the
+// positions INT 17h reports them at.
 namespace printer_status {
 constexpr uint8_t io_error = 0x08, selected = 0x10, out_of_paper = 0x20, acknowledge = 0x40, not_busy = 0x80;
 }
