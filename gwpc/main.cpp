@@ -33,7 +33,7 @@ bool make_dirs(const std::string& path) {
 struct keyboard_sink : pc::input_sink {
     pc::computer& pc;
     explicit keyboard_sink(pc::computer& p) : pc(p) {}
-    void key(uint16_t key_word) override { pc.b.kbd.press(key_word); }
+    void key(uint16_t key_word) override { pc.keyboard.press(key_word); }
     void mouse(int x, int y, int buttons) override { pc.mouse.report(x, y, buttons); }
 };
 
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
         pc.m.add_host_source({-1, [&] {
                                   if (!window->poll(sink)) pc.m.stop(0);
                               }});
-        pc.m.present = [&] { window->present(pc.b.video, &pc.mouse); };
+        pc.m.present = [&] { window->present(pc.adapter, &pc.mouse); };
         pc.b.on_bell = [&] { window->bell(); };
         auto traced = pc.m.timer.on_speaker;
         pc.m.timer.on_speaker = [&window, traced](uint32_t hz) {

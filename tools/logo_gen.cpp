@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/bios/video_font.h"
+#include "pc/devices/video_font.h"
 
 namespace {
 

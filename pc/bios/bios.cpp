@@ -1,7 +1,10 @@
 #include "pc/bios/bios.h"
 
+#include <cstdio>
+#include <string>
+
 #include "pc/bios/bda.h"
-#include "pc/bios/keys.h"
+#include "pc/bios/key_codes.h"
 
 namespace pc {
 
@@ -10,8 +13,9 @@ uint32_t bda_addr(uint16_t off) { return bda::base + off; }
 uint8_t to_bcd(int v) { return uint8_t(((v / 10) << 4) | (v % 10)); }
 }  // namespace
 
-bios::bios(machine& m_, const bios_config& cfg)
-    : m(m_), kbd(m_), video(m_, cfg.video), cfg_(cfg), code_{bios_code_base, 0x1000, 0, 0} {
+bios::bios(machine& m_, devices::video_adapter& adapter, devices::keyboard_controller& keyboard,
+           const bios_config& cfg)
+    : m(m_), kbd(m_), video(m_, adapter), keyboard_(keyboard), cfg_(cfg), code_{bios_code_base, 0x1000, 0, 0} {
     video.on_bell = [this] { bell(); };
 }
 
@@ -55,7 +59,7 @@ void bios::install() {
     video.reset();
 }
 
-void bios::attach_printer(int index, std::unique_ptr<printer_device> dev) {
+void bios::attach_printer(int index, std::unique_ptr<devices::printer_device> dev) {
     printers_[index] = std::move(dev);
 }
 
@@ -81,15 +85,15 @@ void bios::int08(regs&) {
 }
 
 void bios::int09(regs&) {
-    m.in(0x60);
-    uint16_t word = kbd.take();
-    if (word == key_ctrl_break) {
+    m.in(devices::keyboard_controller::data_port);
+    uint16_t word = keyboard_.take();
+    if (word == key_codes::ctrl_break) {
         m.mem.write8(bda_addr(bda::break_flag), 0x80);
         kbd.buffer_clear();
         regs r;
         m.interrupt(0x1B, r);
-        kbd.buffer_put(0x0000);
-    } else if (word != 0xFFFF) {
+        kbd.buffer_put(key_codes::ctrl_break);
+    } else if (word != devices::keyboard_controller::no_key) {
         if (!kbd.buffer_put(word)) bell();
         char hex[8];
         std::snprintf(hex, sizeof hex, "%04X", word);
@@ -147,15 +151,13 @@ void bios::int17(regs& r) {
         r.ah = 0;  // no port: nothing answers
         return;
     }
-    printer_device& p = *printers_[r.dx];
+    devices::printer_device& p = *printers_[r.dx];
     switch (r.ah) {
     case 0x00: {
         uint8_t s = p.status();
         if ((s & lpt_not_busy) && !(s & (lpt_io_error | lpt_out_of_paper))) {
             p.write(r.al);
-            char name[8];
-            std::snprintf(name, sizeof name, "LPT%d", r.dx + 1);
-            m.log.bytes(m.now(), name, std::string(1, char(r.al)));
+            m.log.bytes(m.now(), "LPT" + std::to_string(r.dx + 1), std::string(1, char(r.al)));
             r.ah = s;
         } else {
             r.ah = uint8_t(s | lpt_timeout);

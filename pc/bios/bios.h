@@ -2,7 +2,8 @@
 // The ROM BIOS: its data area and the interrupt services a DOS program calls —
 // timer (08h, 1Ch), keyboard (09h, 16h), video (10h), equipment and memory size
 // (11h, 12h), disk (13h, the path of every DOS file access), printer (17h), clock
-// (1Ah) and Ctrl-Break (1Bh).
+// (1Ah) and Ctrl-Break (1Bh). The hardware it drives is handed to it: the video
+// adapter, the keyboard controller and the printers on the parallel ports.
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -10,41 +11,54 @@
 #include <memory>
 
 #include "pc/bios/keyboard.h"
-#include "pc/bios/printer.h"
 #include "pc/bios/video.h"
+#include "pc/devices/keyboard_controller.h"
+#include "pc/devices/printer.h"
+#include "pc/devices/video_adapter.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
 
+// INT 17h status bits in AH: the printer's lines and the BIOS's own time-out.
+enum : uint8_t {
+    lpt_timeout = 0x01,
+    lpt_io_error = devices::printer_status::io_error,
+    lpt_selected = devices::printer_status::selected,
+    lpt_out_of_paper = devices::printer_status::out_of_paper,
+    lpt_acknowledge = devices::printer_status::acknowledge,
+    lpt_not_busy = devices::printer_status::not_busy,
+};
+
 struct bios_config {
-    adapter_kind video = adapter_kind::ega;
     uint16_t memory_kb = 640;
     std::array<uint16_t, 4> com_bases{};  // 0: no such port
     nanoseconds disk_latency = 2 * ns_per_ms;
     std::time_t boot_clock = 0;  // the local date and time at boot, as if it were UTC
 };
 
-// Where the BIOS keeps its code: stubs, the font, the IRET every unused vector
-// points at.
+// Where the BIOS keeps its code: its entry points and the IRET every unused
+// vector points at.
 constexpr far_ptr bios_code_base{0xF000, 0xE000};
 constexpr far_ptr bios_iret{0xF000, 0xFF53};
 
 class bios {
 public:
-    bios(machine& m, const bios_config& cfg);
+    bios(machine& m, devices::video_adapter& adapter, devices::keyboard_controller& keyboard,
+         const bios_config& cfg);
 
     // Fills the data area and the vector table.
     void install();
 
     // Parallel ports: a device, or null for a port that is not there.
-    void attach_printer(int index, std::unique_ptr<printer_device> dev);
-    printer_device* printer(int index) { return printers_[index].get(); }
+    void attach_printer(int index, std::unique_ptr<devices::printer_device> dev);
+    devices::printer_device* printer(int index) { return printers_[index].get(); }
 
     // The local date and time now.
     std::time_t clock_now() const;
 
     machine& m;
-    keyboard kbd;
+    // The keyboard buffer in the data area.
+    keyboard_buffer kbd;
     bios_video video;
     // Rings the bell (BEL on the console, a full keyboard buffer).
     std::function<void()> on_bell;
@@ -60,9 +74,10 @@ private:
     void int1a(regs& r);
     void bell();
 
+    devices::keyboard_controller& keyboard_;
     bios_config cfg_;
     code_area code_;
-    std::array<std::unique_ptr<printer_device>, 3> printers_;
+    std::array<std::unique_ptr<devices::printer_device>, 3> printers_;
     static constexpr std::array<uint16_t, 3> lpt_bases{0x378, 0x278, 0x3BC};
 };
 

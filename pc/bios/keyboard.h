@@ -1,41 +1,27 @@
 #pragma once
-// The keyboard as the BIOS sees it: keys from a frontend or a script arrive one
-// IRQ1 at a time; the INT 09h handler puts their key words into the buffer at
-// 0040:001E. Port 60h shows the scan code of the key being delivered.
+// The BIOS keyboard buffer at 0040:001E: the INT 09h handler puts the key words it
+// is handed into it, INT 16h and DOS take them out. Its head, tail and bounds are
+// words of the data area, so a program that stuffs keys into it is typed into
+// whatever reads the keyboard.
 #include <cstdint>
-#include <deque>
 
 #include "pc/machine/machine.h"
 
 namespace pc {
 
-class keyboard : public port_device {
+class keyboard_buffer {
 public:
-    explicit keyboard(machine& m);
+    explicit keyboard_buffer(machine& m) : m_(m) {}
 
-    // A key press (a BIOS key word; key_ctrl_break for Ctrl-Break).
-    void press(uint16_t key_word);
-    // The key word whose IRQ is being handled.
-    uint16_t take();
-    bool queued() const { return !queue_.empty(); }
-
-    // The BIOS buffer (0040:001A..003D).
-    int buffered() const;
     bool buffer_full() const;
     bool buffer_put(uint16_t key_word);
     bool buffer_get(uint16_t& key_word, bool remove);
     void buffer_clear();
 
-    uint8_t port_in(uint16_t port) override;
-    void port_out(uint16_t, uint8_t) override {}
-
 private:
-    void schedule_irq(nanoseconds delay);
+    uint16_t next(uint16_t offset) const;
 
     machine& m_;
-    std::deque<uint16_t> queue_;
-    bool irq_scheduled_ = false;
-    uint8_t last_scan_ = 0;
 };
 
 }  // namespace pc

@@ -94,5 +94,60 @@ TEST(keys_char, letters_agree_with_their_alt_and_ctrl_names) {
     }
 }
 
+TEST(keys_combination, alt_and_ctrl_with_character_keys) {
+    struct row {
+        uint8_t c;
+        uint16_t alt, ctrl;
+    };
+    for (row r : {
+             row{'a', 0x1E00, 0x1E01}, row{'C', 0x2E00, 0x2E03}, row{'q', 0x1000, 0x1011},
+             row{'1', 0x7800, 0x0000}, row{'!', 0x7800, 0x0000}, row{'0', 0x8100, 0x0000},
+             row{'2', 0x7900, 0x0300}, row{'6', 0x7D00, 0x071E}, row{'-', 0x8200, 0x0C1F},
+             row{'=', 0x8300, 0x0000}, row{'+', 0x8300, 0x0000}, row{'[', 0x1A00, 0x1A1B},
+             row{']', 0x1B00, 0x1B1D}, row{'\\', 0x2B00, 0x2B1C}, row{'/', 0x3500, 0x0000},
+             row{' ', 0x3920, 0x0000}, row{0x80, 0x0000, 0x0000}, row{0x09, 0x0000, 0x0000},
+         }) {
+        EXPECT_EQ(alt_key_for_char(r.c), r.alt) << "char " << int(r.c);
+        EXPECT_EQ(ctrl_key_for_char(r.c), r.ctrl) << "char " << int(r.c);
+    }
+}
+
+TEST(keys_char, text_gives_ascii_its_key_and_every_other_character_scan_code_zero) {
+    struct row {
+        uint8_t c;
+        uint16_t word;
+    };
+    // 15h is the paragraph sign, 01h the smiling face: glyphs, not Ctrl keys.
+    for (row r : {row{'a', 0x1E61}, row{'~', 0x297E}, row{' ', 0x3920}, row{0x15, 0x0015}, row{0x01, 0x0001},
+                  row{0x7F, 0x007F}, row{0x82, 0x0082}, row{0xC9, 0x00C9}}) {
+        EXPECT_EQ(key_for_text(r.c), r.word) << "char " << int(r.c);
+    }
+}
+
+TEST(keys_special, keys_alone_and_with_shift_ctrl_and_alt) {
+    struct row {
+        pc_key k;
+        uint16_t plain, shift, ctrl, alt;
+    };
+    for (row r : {
+             row{pc_key::up, 0x4800, 0x4800, 0x8D00, 0x9800},
+             row{pc_key::page_down, 0x5100, 0x5100, 0x7600, 0xA100},
+             row{pc_key::f1, 0x3B00, 0x5400, 0x5E00, 0x6800},
+             row{function_key(10), 0x4400, 0x5D00, 0x6700, 0x7100},
+             row{function_key(12), 0x8600, 0x8800, 0x8A00, 0x8C00},
+             row{pc_key::enter, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
+             row{pc_key::tab, 0x0F09, 0x0F00, 0x9400, 0xA500},
+             row{pc_key::backspace, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
+         }) {
+        SCOPED_TRACE(int(r.k));
+        EXPECT_EQ(key_word(r.k), r.plain);
+        EXPECT_EQ(key_word(r.k, {.shift = true}), r.shift);
+        EXPECT_EQ(key_word(r.k, {.ctrl = true}), r.ctrl);
+        EXPECT_EQ(key_word(r.k, {.alt = true}), r.alt);
+        EXPECT_EQ(key_word(r.k, {.shift = true, .ctrl = true, .alt = true}), r.ctrl);  // Ctrl wins
+        EXPECT_EQ(key_word(r.k, {.shift = true, .alt = true}), r.alt);
+    }
+}
+
 }  // namespace
 }  // namespace pc

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "pc/bios/bda.h"
-#include "pc/bios/video_font.h"
 
 namespace pc {
 
@@ -29,6 +28,14 @@ constexpr uint8_t blank_char = 0x20, blank_attr = 0x07;
 constexpr uint8_t ega_char_height = 14;
 // Colour of the teletype's characters when DOS writes in graphics mode.
 constexpr uint8_t console_colour = 0x07;
+// AL bit 7 of a mode set: keep what video memory holds.
+constexpr uint8_t mode_keep_memory = 0x80;
+// Equipment bits 4-5: the initial video mode, 10b colour 80x25, 11b monochrome.
+constexpr uint16_t equipment_video = 0x0030, equipment_colour_80 = 0x0020, equipment_mono_80 = 0x0030;
+// AL of AH=13h: bit 0 moves the cursor, bit 1 the string holds attributes.
+constexpr uint8_t string_moves_cursor = 0x01, string_has_attrs = 0x02;
+
+bool is_teletype_control(uint8_t c) { return c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D; }
 
 uint32_t bda_at(uint16_t off) { return bda::base + off; }
 
@@ -45,29 +52,25 @@ const bios_video::mode_info* bios_video::find_mode(adapter_kind kind, uint8_t nu
     return nullptr;
 }
 
-bios_video::bios_video(machine& m, adapter_kind kind)
-    : m_(m), kind_(kind), mode_(find_mode(kind, kind == adapter_kind::mda ? 0x07 : 0x03)) {}
+bios_video::bios_video(machine& m, devices::video_adapter& adapter)
+    : m_(m), adapter_(adapter), mode_(find_mode(kind(), kind() == adapter_kind::mda ? 0x07 : 0x03)) {}
 
 uint8_t bios_video::mode() const { return mode_->number; }
 
 bool bios_video::graphics() const { return !mode_->text; }
 
 void bios_video::reset() {
-    // Equipment bits 4-5: the initial video mode, 10b colour 80x25, 11b monochrome.
-    uint16_t eq = m_.mem.read16(bda_at(bda::equipment)) & ~0x0030;
-    eq |= kind_ == adapter_kind::mda ? 0x0030 : 0x0020;
+    bool mono = kind() == adapter_kind::mda;
+    uint16_t eq = m_.mem.read16(bda_at(bda::equipment)) & ~equipment_video;
+    eq |= mono ? equipment_mono_80 : equipment_colour_80;
     m_.mem.write16(bda_at(bda::equipment), eq);
-    if (kind_ == adapter_kind::ega) {
-        // The character generator in the adapter's ROM; INT 43h points at it as
-        // the graphics modes' font.
-        m_.mem.write_block(rom_font.linear(), cp437_font_8x14, sizeof cp437_font_8x14);
-        m_.set_vector(0x43, rom_font);
-    }
-    set_mode(kind_ == adapter_kind::mda ? 0x07 : 0x03);
+    // The character generator in the adapter's ROM is the graphics modes' font.
+    if (kind() == adapter_kind::ega) m_.set_vector(0x43, devices::video_adapter::rom_font);
+    set_mode(mono ? 0x07 : 0x03);
 }
 
 bool bios_video::set_mode(uint8_t al) {
-    const mode_info* mi = find_mode(kind_, al & 0x7F);
+    const mode_info* mi = find_mode(kind(), uint8_t(al & ~mode_keep_memory));
     if (!mi) return false;
     mode_ = mi;
     memory& mem = m_.mem;
@@ -79,24 +82,26 @@ bool bios_video::set_mode(uint8_t al) {
     mem.write16(bda_at(bda::cursor_shape), mi->cursor_shape);
     mem.write8(bda_at(bda::active_page), 0);
     mem.write16(bda_at(bda::crtc_base), mi->crtc);
-    if (kind_ == adapter_kind::ega) {
+    if (kind() == adapter_kind::ega) {
         mem.write8(bda_at(bda::video_rows), uint8_t(mi->rows - 1));
         mem.write16(bda_at(bda::char_height), ega_char_height);
     }
-    if (!(al & 0x80) && mi->text) {
+    adapter_.set_mode({!mi->text, mi->segment, mi->columns, mi->rows});
+    adapter_.set_cursor_shape(mi->cursor_shape);
+    bool clear = !(al & mode_keep_memory);
+    if (clear && mi->text) {
         uint32_t base = uint32_t(mi->segment) << 4;
         for (uint32_t i = 0; i < uint32_t(mi->page_size) * mi->pages; i += 2) {
             mem.write8(base + i, blank_char);
             mem.write8(base + i + 1, blank_attr);
         }
     }
-    if (!(al & 0x80) && !mi->text) {
-        planes_.clear();
-        shadow_.clear();
+    if (clear && !mi->text) {
+        adapter_.planes().clear();
+        adapter_.shadow().clear();
     }
     // A mode set loads the standard colours, as the EGA BIOS does.
-    palette_.reset();
-    ++mode_sets_;
+    adapter_.palette().reset();
     return true;
 }
 
@@ -121,7 +126,24 @@ uint16_t bios_video::cursor(uint8_t page) const {
 }
 
 void bios_video::set_cursor(uint8_t page, int row, int col) {
-    m_.mem.write16(bda_at(uint16_t(bda::cursor_pos + 2 * page)), uint16_t(row << 8 | col));
+    uint16_t pos = uint16_t(row << 8 | col);
+    m_.mem.write16(bda_at(uint16_t(bda::cursor_pos + 2 * page)), pos);
+    // The card has one cursor: the active page's.
+    if (page == active_page()) adapter_.set_cursor(uint8_t(pos >> 8), uint8_t(pos));
+}
+
+void bios_video::select_page(uint8_t page) {
+    m_.mem.write8(bda_at(bda::active_page), page);
+    uint16_t start = uint16_t(page * mode_->page_size);
+    m_.mem.write16(bda_at(bda::video_page_start), start);
+    adapter_.set_display_start(start);
+    uint16_t pos = m_.mem.read16(bda_at(uint16_t(bda::cursor_pos + 2 * page)));
+    adapter_.set_cursor(uint8_t(pos >> 8), uint8_t(pos));
+}
+
+void bios_video::set_cursor_shape(uint16_t shape) {
+    m_.mem.write16(bda_at(bda::cursor_shape), shape);
+    adapter_.set_cursor_shape(shape);
 }
 
 void bios_video::scroll(uint8_t page, int top, int left, int bottom, int right, int lines, uint8_t attr,
@@ -167,7 +189,7 @@ void bios_video::put(uint8_t page, uint8_t c, int attr) {
         break;
     default:
         if (!mode_->text) {
-            draw_char(row, col, c, uint8_t(attr));
+            adapter_.draw_char(row, col, c, uint8_t(attr));
         } else {
             m_.mem.write8(cell(page, row, col), c);
             if (attr >= 0) m_.mem.write8(cell(page, row, col) + 1, uint8_t(attr));
@@ -197,7 +219,7 @@ void bios_video::write_string(regs& r) {
     if (!valid_page(r.bh)) return;
     uint16_t saved = cursor(r.bh);
     set_cursor(r.bh, std::min<int>(r.dh, mode_->rows - 1), std::min<int>(r.dl, mode_->columns - 1));
-    bool with_attrs = r.al & 0x02;
+    bool with_attrs = r.al & string_has_attrs;
     far_ptr src{r.es, r.bp};
     for (uint16_t i = 0; i < r.cx; ++i) {
         uint8_t c = m_.mem.read8(src);
@@ -207,17 +229,18 @@ void bios_video::write_string(regs& r) {
             attr = m_.mem.read8(src);
             src = src + 1;
         }
-        bool control = c == 0x07 || c == 0x08 || c == 0x0A || c == 0x0D;
-        put(r.bh, c, control ? -1 : attr);
+        put(r.bh, c, is_teletype_control(c) ? -1 : attr);
     }
-    if (!(r.al & 0x01)) set_cursor(r.bh, saved >> 8, saved & 0xFF);
+    if (!(r.al & string_moves_cursor)) set_cursor(r.bh, saved >> 8, saved & 0xFF);
 }
 
 void bios_video::font_info(regs& r) {
     // Font information exists only where an EGA BIOS answers. BH picks the table:
     // 0 and 1 the fonts INT 1Fh and 43h point at, any other the ROM's 8x14.
-    if (kind_ != adapter_kind::ega || r.al != 0x30) return;
-    far_ptr table = r.bh == 0 ? m_.get_vector(0x1F) : r.bh == 1 ? m_.get_vector(0x43) : rom_font;
+    if (kind() != adapter_kind::ega || r.al != 0x30) return;
+    far_ptr table = r.bh == 0   ? m_.get_vector(0x1F)
+                    : r.bh == 1 ? m_.get_vector(0x43)
+                                : devices::video_adapter::rom_font;
     r.cx = ega_char_height;
     r.dl = uint8_t(mode_->rows - 1);
     r.es = table.seg;
@@ -233,7 +256,7 @@ void bios_video::write_chars(regs& r) {
         int row = (first + i) / mode_->columns, col = (first + i) % mode_->columns;
         if (!mode_->text) {
             // Graphics modes have no attributes: both functions draw in colour BL.
-            draw_char(row, col, r.al, r.bl);
+            adapter_.draw_char(row, col, r.al, r.bl);
             continue;
         }
         uint32_t a = cell(r.bh, row, col);
@@ -249,7 +272,7 @@ void bios_video::int10(regs& r) {
         set_mode(r.al);
         break;
     case 0x01:
-        if (mode_->text) mem.write16(bda_at(bda::cursor_shape), r.cx);
+        if (mode_->text) set_cursor_shape(r.cx);
         break;
     case 0x02:
         if (valid_page(r.bh)) set_cursor(r.bh, r.dh, r.dl);
@@ -261,10 +284,7 @@ void bios_video::int10(regs& r) {
         }
         break;
     case 0x05:
-        if (valid_page(r.al)) {
-            mem.write8(bda_at(bda::active_page), r.al);
-            mem.write16(bda_at(bda::video_page_start), uint16_t(r.al * mode_->page_size));
-        }
+        if (valid_page(r.al)) select_page(r.al);
         break;
     case 0x06:
     case 0x07:
@@ -280,7 +300,7 @@ void bios_video::int10(regs& r) {
                 r.ax = mem.read16(cell(r.bh, pos >> 8, pos & 0xFF));
             } else {
                 // The EGA BIOS recognises the glyph in the cell; the shadow knows it.
-                text_screen s = shadow_screen();
+                text_screen s = adapter_.shadow_screen();
                 r.al = s.chars[pos >> 8][pos & 0xFF];
                 r.ah = 0;
             }
@@ -292,14 +312,14 @@ void bios_video::int10(regs& r) {
         break;
     case 0x0C:
         if (!mode_->text) {
-            if (r.al & 0x80)
-                planes_.xor_pixel(r.cx, r.dx, r.al & 0x0F);
+            if (r.al & devices::video_adapter::xor_colour)
+                adapter_.planes().xor_pixel(r.cx, r.dx, r.al & 0x0F);
             else
-                planes_.set_pixel(r.cx, r.dx, r.al & 0x0F);
+                adapter_.planes().set_pixel(r.cx, r.dx, r.al & 0x0F);
         }
         break;
     case 0x0D:
-        if (!mode_->text) r.al = planes_.pixel(r.cx, r.dx);
+        if (!mode_->text) r.al = adapter_.planes().pixel(r.cx, r.dx);
         break;
     case 0x0E:
         put(active_page(), r.al, mode_->text ? -1 : r.bl);
@@ -317,7 +337,7 @@ void bios_video::int10(regs& r) {
         break;
     case 0x12:
         // A BL still 10h after the call tells a program there is no EGA.
-        if (kind_ == adapter_kind::ega && r.bl == 0x10) {
+        if (kind() == adapter_kind::ega && r.bl == 0x10) {
             r.bh = 0;     // colour
             r.bl = 3;     // 256K
             r.ch = 0;
@@ -330,34 +350,6 @@ void bios_video::int10(regs& r) {
     default:
         break;
     }
-}
-
-text_screen bios_video::shadow_screen() const {
-    text_screen s;
-    s.cursor_visible = false;
-    if (!mode_->text) shadow_.read(planes_, s);
-    return s;
-}
-
-text_screen bios_video::read_screen() const {
-    text_screen s;
-    s.monochrome = kind_ == adapter_kind::mda;
-    if (!mode_->text) return s;
-    uint8_t page = active_page();
-    for (int row = 0; row < text_screen::rows; ++row)
-        for (int col = 0; col < text_screen::columns; ++col) {
-            uint32_t a = cell(page, row, col);
-            s.chars[row][col] = m_.mem.read8(a);
-            s.attrs[row][col] = m_.mem.read8(a + 1);
-        }
-    uint16_t raw = m_.mem.read16(bda_at(uint16_t(bda::cursor_pos + 2 * page)));
-    uint16_t pos = cursor(page);
-    s.cursor_row = pos >> 8;
-    s.cursor_col = pos & 0xFF;
-    // Programs hide the cursor by the shape's bit 5 or by moving it off the screen.
-    bool on_screen = raw == pos;
-    s.cursor_visible = on_screen && !(m_.mem.read16(bda_at(bda::cursor_shape)) & 0x2000);
-    return s;
 }
 
 }  // namespace pc

@@ -21,9 +21,10 @@ uint16_t bda16(const machine& m, uint16_t off) { return m.mem.read16(bda::base +
 
 struct screen {
     machine m{cpu_model::i386, time_mode::virtual_time};
+    devices::video_adapter card;
     bios_video v;
 
-    explicit screen(adapter_kind k) : v{m, k} { v.reset(); }
+    explicit screen(adapter_kind k) : card{m, k}, v{m, card} { v.reset(); }
 
     regs call(uint8_t ah, uint8_t al = 0, regs r = {}) {
         r.ah = ah;
@@ -48,7 +49,7 @@ struct screen {
         m.mem.write8(cell(row, col, page) + 1, a);
     }
     std::pair<int, int> cursor() const {
-        text_screen s = v.read_screen();
+        text_screen s = card.read_screen();
         return {s.cursor_row, s.cursor_col};
     }
 };
@@ -76,7 +77,7 @@ TEST(video_mode, each_adapter_accepts_only_its_own_modes) {
         uint8_t before = s.v.mode();
         bool graphics = r.mode == 0x10;
         s.poke(3, 4, 'X', 0x1E);
-        s.v.planes().set_pixel(5, 5, 9);
+        s.card.planes().set_pixel(5, 5, 9);
         s.locate(5, 6);
         s.call(0x00, r.mode);
         if (r.accepted) {
@@ -85,7 +86,7 @@ TEST(video_mode, each_adapter_accepts_only_its_own_modes) {
             EXPECT_EQ(bda8(s.m, bda::video_mode), r.mode);
             // The new mode's screen is clear: the text page, or the planes.
             if (graphics) {
-                EXPECT_EQ(s.v.planes().pixel(5, 5), 0);
+                EXPECT_EQ(s.card.planes().pixel(5, 5), 0);
             } else {
                 EXPECT_EQ(s.ch(3, 4), 0x20);
                 EXPECT_EQ(s.attr(3, 4), 0x07);
@@ -133,7 +134,7 @@ TEST(video_mode, data_area_after_mode_set) {
         EXPECT_EQ(bda16(s.m, bda::equipment) & 0x30, r.equipment_bits);
         EXPECT_EQ(bda8(s.m, bda::video_rows), r.rows_minus_one);
         EXPECT_EQ(bda16(s.m, bda::char_height), r.char_height);
-        EXPECT_TRUE(s.v.read_screen().cursor_visible);
+        EXPECT_TRUE(s.card.read_screen().cursor_visible);
 
         regs g = s.call(0x0F);
         EXPECT_EQ(g.al, r.mode);
@@ -218,10 +219,10 @@ TEST_F(video_cga, teletype_controls_move_the_cursor_without_writing) {
         s.v.reset();
         s.poke(3, r.col, 'q', 0x07);
         s.locate(3, r.col);
-        text_screen before = s.v.read_screen();
+        text_screen before = s.card.read_screen();
         int bells_before = bells;
         s.v.teletype(r.c);
-        text_screen after = s.v.read_screen();
+        text_screen after = s.card.read_screen();
         EXPECT_EQ(std::memcmp(before.chars, after.chars, sizeof before.chars), 0);
         EXPECT_EQ(std::memcmp(before.attrs, after.attrs, sizeof before.attrs), 0);
         EXPECT_EQ(s.cursor(), std::make_pair(r.end_row, r.end_col));
@@ -387,11 +388,11 @@ TEST_F(video_cga, read_screen_shows_the_active_page) {
     r.bl = 0x2A;
     r.cx = 1;
     s.call(0x09, 'P', r);
-    EXPECT_EQ(s.v.read_screen().chars[2][3], 0x20);  // page 0 still shown
+    EXPECT_EQ(s.card.read_screen().chars[2][3], 0x20);  // page 0 still shown
 
     s.call(0x05, 1);
     EXPECT_EQ(bda16(s.m, bda::video_page_start), 4096);
-    text_screen screen = s.v.read_screen();
+    text_screen screen = s.card.read_screen();
     EXPECT_EQ(screen.chars[2][3], 'P');
     EXPECT_EQ(screen.attrs[2][3], 0x2A);
     EXPECT_EQ(screen.cursor_row, 2);
@@ -407,10 +408,10 @@ TEST_F(video_cga, cursor_shape_and_position_round_trip) {
     regs r;
     r.cx = 0x2607;
     s.call(0x01, 0, r);
-    EXPECT_FALSE(s.v.read_screen().cursor_visible);
+    EXPECT_FALSE(s.card.read_screen().cursor_visible);
     r.cx = 0x0D0E;
     s.call(0x01, 0, r);
-    EXPECT_TRUE(s.v.read_screen().cursor_visible);
+    EXPECT_TRUE(s.card.read_screen().cursor_visible);
 
     s.locate(7, 9, 3);
     regs q;
@@ -421,7 +422,7 @@ TEST_F(video_cga, cursor_shape_and_position_round_trip) {
     EXPECT_EQ(got.cx, 0x0D0E);
 
     s.locate(25, 0);  // off the screen hides it
-    EXPECT_FALSE(s.v.read_screen().cursor_visible);
+    EXPECT_FALSE(s.card.read_screen().cursor_visible);
 }
 
 TEST(video_mda, one_monochrome_page_at_b000) {
@@ -432,7 +433,7 @@ TEST(video_mda, one_monochrome_page_at_b000) {
     s.call(0x09, 'M', r);
     EXPECT_EQ(s.m.mem.read8(0xB0000), 'M');
     EXPECT_EQ(s.m.mem.read8(0xB8000), 0);
-    text_screen screen = s.v.read_screen();
+    text_screen screen = s.card.read_screen();
     EXPECT_TRUE(screen.monochrome);
     EXPECT_EQ(screen.chars[0][0], 'M');
     EXPECT_EQ(screen.attrs[0][0], 0x70);
@@ -460,8 +461,8 @@ TEST(video_info, only_an_ega_answers_font_and_ega_information) {
         font = s.call(0x11, 0x30, font);
         EXPECT_EQ(font.cx, ega ? 14 : 0xBBBB);
         EXPECT_EQ(font.dl, ega ? 24 : 0xAA);
-        EXPECT_EQ(font.es, ega ? bios_video::rom_font.seg : 0x1234);
-        EXPECT_EQ(font.bp, ega ? bios_video::rom_font.off : 0x5678);
+        EXPECT_EQ(font.es, ega ? devices::video_adapter::rom_font.seg : 0x1234);
+        EXPECT_EQ(font.bp, ega ? devices::video_adapter::rom_font.off : 0x5678);
 
         regs info;
         info.bh = 0xEE;

@@ -12,7 +12,6 @@ namespace {
 
 bios_config bios_config_of(const pc_config& c) {
     bios_config b;
-    b.video = c.video;
     b.memory_kb = c.memory_kb;
     b.boot_clock = c.boot_clock;
     b.disk_latency = c.disk_latency;
@@ -31,10 +30,12 @@ dos::dos_config dos_config_of(const pc_config& c) {
 }  // namespace
 
 computer::computer(const pc_config& c)
-    : cfg(c), m(c.cpu, c.time), b(m, bios_config_of(c)), mouse(m), k(m, b, programs, dos_config_of(c)),
+    : cfg(c), m(c.cpu, c.time), adapter(m, c.video), keyboard(m), b(m, adapter, keyboard, bios_config_of(c)),
+      mouse(m), k(m, b, programs, dos_config_of(c)),
       com(m, c.com, [this](int index, const std::string& spec, std::string& error) {
           return make_far_end(m, index, spec, cfg.boot_clock, error);
       }) {
+    using devices::printer_power, devices::switchable_printer;
     for (int i = 0; i < 3; ++i) {
         const std::string& spec = cfg.lpt[i];
         if (spec.rfind("file:", 0) == 0)

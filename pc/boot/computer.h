@@ -8,10 +8,12 @@
 
 #include "pc/bios/bios.h"
 #include "pc/boot/embedded_file.h"
-#include "pc/bios/mouse.h"
 #include "pc/command/command.h"
 #include "pc/devices/com_ports.h"
+#include "pc/devices/keyboard_controller.h"
+#include "pc/devices/video_adapter.h"
 #include "pc/dos/dos.h"
+#include "pc/drivers/mouse.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -60,7 +62,7 @@ public:
     const std::string& diagnostic() const { return diagnostic_; }
 
     // In graphics mode the text comes from the character shadow.
-    text_screen screen() const { return b.video.graphics() ? b.video.shadow_screen() : b.video.read_screen(); }
+    text_screen screen() const { return adapter.graphics() ? adapter.shadow_screen() : adapter.read_screen(); }
     // The screen as UTF-8 text, one line a row, trailing blanks dropped.
     std::string screen_text() const;
     // How many times the command interpreter has started waiting for a line.
@@ -68,9 +70,11 @@ public:
 
     pc_config cfg;
     machine m;
+    devices::video_adapter adapter;
+    devices::keyboard_controller keyboard;
     bios b;
     // Installed at boot when the configuration asks for a mouse.
-    mouse_driver mouse;
+    drivers::mouse_driver mouse;
     dos::kernel k;
     command::shell_hooks hooks;
     devices::com_ports com;

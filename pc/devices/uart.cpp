@@ -2,11 +2,6 @@
 
 namespace pc::devices {
 
-namespace {
-constexpr uint8_t ier_rx = 0x01, ier_thre = 0x02, ier_line = 0x04, ier_modem = 0x08;
-constexpr uint8_t lcr_break = 0x40, lcr_dlab = 0x80;
-}  // namespace
-
 uart::uart(machine& m, std::string name, uint16_t base) : m_(m), name_(std::move(name)), base_(base) {
     m_.ports.attach(base_, 8, this);
 }
@@ -30,11 +25,11 @@ void uart::connect(line_backend* far) {
 }
 
 uint8_t uart::identify() const {
-    if ((ier_ & ier_line) && errors_) return 0x06;
-    if ((ier_ & ier_rx) && data_ready_) return 0x04;
-    if ((ier_ & ier_thre) && thre_pending_) return 0x02;
-    if ((ier_ & ier_modem) && (msr_ & 0x0F)) return 0x00;
-    return 0x01;
+    if ((ier_ & ier_bit::line_status) && errors_) return iir_id::line_status;
+    if ((ier_ & ier_bit::rx_data) && data_ready_) return iir_id::rx_data;
+    if ((ier_ & ier_bit::thr_empty) && thre_pending_) return iir_id::thr_empty;
+    if ((ier_ & ier_bit::modem_status) && (msr_ & msr_bit::deltas)) return iir_id::modem_status;
+    return iir_id::none;
 }
 
 uint8_t uart::line_status() const {
@@ -47,7 +42,7 @@ uint8_t uart::line_status() const {
 
 void uart::update_interrupt() {
     // In loopback the OUT2 pin is held inactive, which cuts the line to the 8259 too.
-    bool level = (mcr_ & mcr_bit::out2) && !loopback() && identify() != 0x01;
+    bool level = (mcr_ & mcr_bit::out2) && !loopback() && identify() != iir_id::none;
     if (level == irq_out_) return;
     irq_out_ = level;
     if (on_interrupt) on_interrupt(level);
@@ -57,15 +52,15 @@ uint8_t uart::port_in(uint16_t port) {
     uint8_t v = 0xFF;
     switch (port - base_) {
     case uart_reg::data:
-        if (lcr_ & lcr_dlab) return dll_;
+        if (lcr_ & lcr_bit::dlab) return dll_;
         data_ready_ = false;
         v = rbr_;
         break;
     case uart_reg::ier:
-        return (lcr_ & lcr_dlab) ? dlm_ : ier_;
+        return (lcr_ & lcr_bit::dlab) ? dlm_ : ier_;
     case uart_reg::iir:
         v = identify();
-        if (v == 0x02) thre_pending_ = false;  // reading the IIR answers a THRE interrupt
+        if (v == iir_id::thr_empty) thre_pending_ = false;  // reading the IIR answers a THRE interrupt
         break;
     case uart_reg::lcr:
         return lcr_;
@@ -77,7 +72,7 @@ uint8_t uart::port_in(uint16_t port) {
         break;
     case uart_reg::msr:
         v = msr_;
-        msr_ &= 0xF0;
+        msr_ &= msr_bit::lines;
         break;
     case uart_reg::scratch:
         return scr_;
@@ -89,7 +84,7 @@ uint8_t uart::port_in(uint16_t port) {
 void uart::port_out(uint16_t port, uint8_t value) {
     switch (port - base_) {
     case uart_reg::data:
-        if (lcr_ & lcr_dlab) {
+        if (lcr_ & lcr_bit::dlab) {
             dll_ = value;
             if (far_) far_->format_changed(format());
         } else {
@@ -97,13 +92,13 @@ void uart::port_out(uint16_t port, uint8_t value) {
         }
         break;
     case uart_reg::ier:
-        if (lcr_ & lcr_dlab) {
+        if (lcr_ & lcr_bit::dlab) {
             dlm_ = value;
             if (far_) far_->format_changed(format());
         } else {
-            ier_ = value & 0x0F;
+            ier_ = value & ier_bit::all;
             // Enabling the THRE interrupt while the register is empty asks for one at once.
-            if ((ier_ & ier_thre) && !thr_full_) thre_pending_ = true;
+            if ((ier_ & ier_bit::thr_empty) && !thr_full_) thre_pending_ = true;
         }
         break;
     case uart_reg::lcr:
@@ -124,23 +119,23 @@ void uart::port_out(uint16_t port, uint8_t value) {
 void uart::write_lcr(uint8_t v) {
     uint8_t old = lcr_;
     lcr_ = v;
-    if ((old & 0x3F) != (v & 0x3F) && far_) far_->format_changed(format());
-    if ((old ^ v) & lcr_break) {
-        bool on = v & lcr_break;
+    if ((old & lcr_bit::frame) != (v & lcr_bit::frame) && far_) far_->format_changed(format());
+    if ((old ^ v) & lcr_bit::set_break) {
+        bool on = v & lcr_bit::set_break;
         if (!loopback()) {
             if (far_) far_->set_break(on);
         } else if (on && !loop_break_event_) {
             // The own receiver sees the break once the line has been spacing a character long.
             loop_break_event_ = m_.events.schedule(m_.now() + format().char_time(), [this] {
                 loop_break_event_ = 0;
-                if (loopback() && (lcr_ & lcr_break)) take_break();
+                if (loopback() && (lcr_ & lcr_bit::set_break)) take_break();
             });
         }
     }
 }
 
 void uart::write_mcr(uint8_t v) {
-    mcr_ = v & 0x1F;
+    mcr_ = v & mcr_bit::all;
     control_changed();
 }
 
@@ -165,14 +160,15 @@ void uart::set_modem_inputs(const modem_inputs& in) {
 }
 
 void uart::set_inputs(const modem_inputs& in) {
-    uint8_t lines = uint8_t((in.cts ? 0x10 : 0) | (in.dsr ? 0x20 : 0) | (in.ri ? 0x40 : 0) | (in.dcd ? 0x80 : 0));
-    uint8_t old = msr_ & 0xF0, changed = uint8_t(old ^ lines);
-    uint8_t deltas = msr_ & 0x0F;
-    if (changed & 0x10) deltas |= 0x01;
-    if (changed & 0x20) deltas |= 0x02;
-    if ((old & 0x40) && !(lines & 0x40)) deltas |= 0x04;  // only the trailing edge of RI
-    if (changed & 0x80) deltas |= 0x08;
-    msr_ = uint8_t(lines | deltas);
+    using namespace msr_bit;
+    uint8_t now = uint8_t((in.cts ? cts : 0) | (in.dsr ? dsr : 0) | (in.ri ? ri : 0) | (in.dcd ? dcd : 0));
+    uint8_t old = msr_ & lines, changed = uint8_t(old ^ now);
+    uint8_t seen = msr_ & deltas;
+    if (changed & cts) seen |= delta_cts;
+    if (changed & dsr) seen |= delta_dsr;
+    if ((old & ri) && !(now & ri)) seen |= ri_ended;  // only the trailing edge of RI
+    if (changed & dcd) seen |= delta_dcd;
+    msr_ = uint8_t(now | seen);
     update_interrupt();
 }
 
@@ -189,7 +185,7 @@ void uart::load_shift_register() {
     thre_pending_ = true;
     shifting_ = true;
     shift_format_ = format();
-    if (!loopback() && !(lcr_ & lcr_break)) m_.log.bytes(m_.now(), name_ + ">", std::string(1, char(tsr_)));
+    if (!loopback() && !(lcr_ & lcr_bit::set_break)) m_.log.bytes(m_.now(), name_ + ">", std::string(1, char(tsr_)));
     shift_event_ = m_.events.schedule(m_.now() + shift_format_.char_time(), [this] {
         shift_event_ = 0;
         shift_done();
@@ -200,7 +196,7 @@ void uart::shift_done() {
     shifting_ = false;
     uint8_t byte = tsr_;
     // A break holds the line spacing: the character never reaches anyone.
-    if (!(lcr_ & lcr_break)) {
+    if (!(lcr_ & lcr_bit::set_break)) {
         if (loopback()) take(byte, shift_format_);
         else if (far_) far_->transmit(byte, shift_format_);
     }

@@ -24,12 +24,32 @@ constexpr uint16_t msr = 6;
 constexpr uint16_t scratch = 7;
 }  // namespace uart_reg
 
+namespace ier_bit {
+constexpr uint8_t rx_data = 0x01, thr_empty = 0x02, line_status = 0x04, modem_status = 0x08;
+constexpr uint8_t all = 0x0F;
+}
+// What the IIR reads, highest priority first; bit 0 set: nothing pending.
+namespace iir_id {
+constexpr uint8_t line_status = 0x06, rx_data = 0x04, thr_empty = 0x02, modem_status = 0x00, none = 0x01;
+}
+namespace lcr_bit {
+constexpr uint8_t frame = 0x3F;  // word length, stop bits, parity: the line_format's frame
+constexpr uint8_t set_break = 0x40, dlab = 0x80;
+}
+namespace mcr_bit {
+constexpr uint8_t dtr = 0x01, rts = 0x02, out1 = 0x04, out2 = 0x08, loop = 0x10;
+constexpr uint8_t all = 0x1F;
+}
 namespace lsr_bit {
 constexpr uint8_t data_ready = 0x01, overrun = 0x02, parity = 0x04, framing = 0x08, break_seen = 0x10,
                   thr_empty = 0x20, tx_empty = 0x40;
 }
-namespace mcr_bit {
-constexpr uint8_t dtr = 0x01, rts = 0x02, out1 = 0x04, out2 = 0x08, loop = 0x10;
+// The lines in bits 4-7; bits 0-3 record a change of CTS, DSR or DCD, or the
+// trailing edge of RI, until the MSR is read.
+namespace msr_bit {
+constexpr uint8_t delta_cts = 0x01, delta_dsr = 0x02, ri_ended = 0x04, delta_dcd = 0x08;
+constexpr uint8_t cts = 0x10, dsr = 0x20, ri = 0x40, dcd = 0x80;
+constexpr uint8_t deltas = 0x0F, lines = 0xF0;
 }
 
 class uart : public port_device, public line_port {
@@ -42,14 +62,11 @@ public:
 
     // What the cable leads to; null: nothing plugged in.
     void connect(line_backend* far);
-    line_backend* far_end() const { return far_; }
     // The interrupt output as it leaves the card: only while OUT2 is set.
     std::function<void(bool level)> on_interrupt;
-    bool interrupt_output() const { return irq_out_; }
 
     const std::string& name() const { return name_; }
-    uint16_t base() const { return base_; }
-    line_format format() const { return line_format{uint16_t(dll_ | (dlm_ << 8)), uint8_t(lcr_ & 0x3F)}; }
+    line_format format() const { return line_format{uint16_t(dll_ | (dlm_ << 8)), uint8_t(lcr_ & lcr_bit::frame)}; }
 
     uint8_t port_in(uint16_t port) override;
     void port_out(uint16_t port, uint8_t value) override;
@@ -82,7 +99,7 @@ private:
     uint8_t dll_ = 12, dlm_ = 0;  // 9600 baud until a program sets its own rate
     bool data_ready_ = false, thr_full_ = false, shifting_ = false, thre_pending_ = false;
     uint8_t errors_ = 0;  // overrun, parity, framing, break: until the LSR is read
-    uint8_t msr_ = 0;     // lines in bits 4-7, deltas in bits 0-3
+    uint8_t msr_ = 0;     // msr_bit
     modem_inputs external_;
     bool dtr_out_ = false, rts_out_ = false;
     line_format shift_format_;

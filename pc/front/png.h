@@ -2,7 +2,7 @@
 // Pictures as PNG files: the screen snapshots of scenarios and tests.
 #include <string>
 
-#include "pc/bios/video.h"
+#include "pc/devices/rgb_image.h"
 
 namespace pc {
 

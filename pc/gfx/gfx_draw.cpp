@@ -123,6 +123,6 @@ int gfx_get_pixel(int x, int y) {
     state& s = current();
     if (!in_graphics()) return GFX_ERR_MODE;
     int sx = x + s.view.x1, sy = y + s.view.y1;
-    if (!pc::ega_planes::inside(sx, sy)) return GFX_ERR_ARGUMENT;
+    if (!pc::devices::ega_planes::inside(sx, sy)) return GFX_ERR_ARGUMENT;
     return adapter().planes().pixel(sx, sy);
 }

@@ -13,7 +13,7 @@ int gfx_flood_fill(int x, int y, int boundary) {
     box clip = drawing_clip(s);
     int sx = x + s.view.x1, sy = y + s.view.y1;
     if (!clip.contains(sx, sy)) return GFX_ERR_ARGUMENT;
-    pc::ega_planes& p = adapter().planes();
+    pc::devices::ega_planes& p = adapter().planes();
 
     int w = clip.x2 - clip.x1 + 1, h = clip.y2 - clip.y1 + 1;
     std::vector<bool> taken(size_t(w) * size_t(h));

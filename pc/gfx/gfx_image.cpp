@@ -30,7 +30,7 @@ int gfx_get_image(int x1, int y1, int x2, int y2, pc::far_ptr block) {
     if (gfx_image_size(x1, y1, x2, y2) < 0) return GFX_ERR_ARGUMENT;
     box b = ordered(x1 + s.view.x1, y1 + s.view.y1, x2 + s.view.x1, y2 + s.view.y1);
     int w = b.x2 - b.x1 + 1, h = b.y2 - b.y1 + 1, n = plane_bytes(w);
-    const pc::ega_planes& p = adapter().planes();
+    const pc::devices::ega_planes& p = adapter().planes();
     uint32_t at = block.linear();
     memory().write16(at, uint16_t(w * 4));
     memory().write16(at + 2, uint16_t(h));
@@ -58,7 +58,7 @@ int gfx_put_image(int x, int y, pc::far_ptr block) {
     at += header_bytes;
     int n = plane_bytes(w);
     box clip = drawing_clip(s);
-    pc::ega_planes& p = adapter().planes();
+    pc::devices::ega_planes& p = adapter().planes();
     std::vector<uint8_t> line(size_t(GFX_PLANES * n));
     int left = x + s.view.x1, top = y + s.view.y1;
     for (int r = 0; r < h; ++r, at += uint32_t(line.size())) {
@@ -80,7 +80,7 @@ int gfx_put_image(int x, int y, pc::far_ptr block) {
 int gfx_read_line_planes(int y, unsigned char planes[GFX_PLANES][GFX_PLANE_LINE_BYTES]) {
     if (!in_graphics()) return GFX_ERR_MODE;
     if (y < 0 || y >= GFX_SCREEN_HEIGHT || !planes) return GFX_ERR_ARGUMENT;
-    const pc::ega_planes& p = adapter().planes();
+    const pc::devices::ega_planes& p = adapter().planes();
     for (int k = 0; k < GFX_PLANES; ++k) std::memcpy(planes[k], p.row(k, y), GFX_PLANE_LINE_BYTES);
     return GFX_OK;
 }

@@ -32,7 +32,7 @@ box ordered(int x1, int y1, int x2, int y2) {
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
-pc::bios_video& adapter() { return crt::kernel().rom_bios().video; }
+pc::devices::video_adapter& adapter() { return crt::kernel().rom_bios().video.adapter(); }
 
 state& current() {
     pc::dos::run* r = crt::kernel().running();
@@ -62,7 +62,7 @@ int64_t round_pixel(double v) {
     return int64_t(std::floor(std::clamp(v, -pixel_limit, pixel_limit) + 0.5));
 }
 
-void draw_line(pc::ega_planes& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, box clip, uint8_t color) {
+void draw_line(pc::devices::ega_planes& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, box clip, uint8_t color) {
     if (clip.empty()) return;
     int64_t dx = x1 - x0, dy = y1 - y0;
     int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
@@ -92,14 +92,14 @@ void draw_line(pc::ega_planes& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1
     }
 }
 
-void draw_border(pc::ega_planes& p, box r, box clip, uint8_t color) {
+void draw_border(pc::devices::ega_planes& p, box r, box clip, uint8_t color) {
     draw_line(p, r.x1, r.y1, r.x2, r.y1, clip, color);
     draw_line(p, r.x1, r.y2, r.x2, r.y2, clip, color);
     draw_line(p, r.x1, r.y1, r.x1, r.y2, clip, color);
     draw_line(p, r.x2, r.y1, r.x2, r.y2, clip, color);
 }
 
-void draw_filled(pc::ega_planes& p, box r, box clip, uint8_t color) {
+void draw_filled(pc::devices::ega_planes& p, box r, box clip, uint8_t color) {
     box b = intersect(r, clip);
     for (int y = b.y1; y <= b.y2; ++y) p.fill_span(y, b.x1, b.x2, color);
 }

@@ -3,7 +3,7 @@
 // drawing call shares. Internal to pc/gfx.
 #include <cstdint>
 
-#include "pc/bios/video.h"
+#include "pc/devices/video_adapter.h"
 #include "pc/gfx/gfx.h"
 
 namespace gfx_internal {
@@ -29,9 +29,9 @@ struct state {
 };
 
 // The adapter of the PC the program runs on.
-pc::bios_video& adapter();
-// The running program's state, fresh for each run and after each mode set (by
-// this library or straight through the BIOS).
+pc::devices::video_adapter& adapter();
+// The library's state for the current mode set: what a mode set (by this library
+// or straight through the BIOS) leaves is the fresh state.
 state& current();
 bool in_graphics();
 
@@ -43,8 +43,8 @@ bool window_point(const state& s, double x, double y, double& px, double& py);
 int64_t round_pixel(double v);
 
 // Screen coordinates in, clipped to `clip`.
-void draw_line(pc::ega_planes& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, box clip, uint8_t color);
-void draw_border(pc::ega_planes& p, box r, box clip, uint8_t color);
-void draw_filled(pc::ega_planes& p, box r, box clip, uint8_t color);
+void draw_line(pc::devices::ega_planes& p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, box clip, uint8_t color);
+void draw_border(pc::devices::ega_planes& p, box r, box clip, uint8_t color);
+void draw_filled(pc::devices::ega_planes& p, box r, box clip, uint8_t color);
 
 }  // namespace gfx_internal

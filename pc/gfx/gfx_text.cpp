@@ -1,7 +1,7 @@
 // Text with the adapter's 8x14 font at screen positions. A character that fills a
 // whole text cell inside the clip region goes through the adapter's cell drawing,
 // so the character shadow knows it; others are drawn pixel by pixel.
-#include "pc/bios/video_font.h"
+#include "pc/devices/video_font.h"
 #include "pc/gfx/gfx_state.h"
 
 using namespace gfx_internal;
@@ -31,7 +31,7 @@ int gfx_out_text(const char* text) {
     state& s = current();
     if (!in_graphics()) return GFX_ERR_MODE;
     if (!text) return GFX_ERR_ARGUMENT;
-    pc::bios_video& v = adapter();
+    pc::devices::video_adapter& v = adapter();
     box clip = intersect(s.clip, screen_box());
     uint8_t fg = uint8_t(s.text_color);
     for (const char* c = text; *c; ++c, s.text_x += GFX_CELL_WIDTH) {

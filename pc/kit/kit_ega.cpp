@@ -1,7 +1,7 @@
 // The EGA graphics driver: 8 x 14 text cells and saved areas drawn with the
 // graphics library, in screen coordinates whatever drawing area and clip region
 // the program has set (they are put back after each call).
-#include "pc/bios/video_font.h"
+#include "pc/devices/video_font.h"
 #include "pc/crt/crt.h"
 #include "pc/dos/dos.h"
 #include "pc/gfx/gfx.h"
@@ -60,7 +60,7 @@ void ega_put_cell(int row, int col, uint8_t ch, uint8_t attr) {
     }
     // Text on a coloured background is drawn here, not by the adapter: tell the
     // shadow, which checks it against the pixels whenever the screen is read.
-    crt::kernel().rom_bios().video.shadow().note(row, col, ch, uint8_t(fg), uint8_t(bg));
+    crt::kernel().rom_bios().video.adapter().shadow().note(row, col, ch, uint8_t(fg), uint8_t(bg));
 }
 
 long ega_area_bytes(const kit_area& a) {

@@ -127,6 +127,7 @@ bool modem_command(computer& pc, std::vector<std::string> args, std::string& err
 }
 
 bool printer_command(computer& pc, const std::vector<std::string>& args, std::string& error) {
+    using devices::printer_power, devices::switchable_printer;
     if (args.size() != 2) return error = "expected: LPTn on|off|paper-out", false;
     const std::string& port = args[0];
     if (port.size() != 4 || (port.rfind("LPT", 0) != 0 && port.rfind("lpt", 0) != 0) || port[3] < '1' ||

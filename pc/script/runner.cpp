@@ -80,11 +80,11 @@ void runner::pump_keys() {
         step();
         return;
     }
-    if (pc_.b.kbd.buffer_full() || pc_.b.kbd.queued()) {
+    if (pc_.b.kbd.buffer_full() || pc_.keyboard.queued()) {
         pc_.m.events.schedule(pc_.m.now() + buffer_full_retry, [this] { pump_keys(); }, true);
         return;
     }
-    pc_.b.kbd.press(keys_.front());
+    pc_.keyboard.press(keys_.front());
     keys_.pop_front();
     prompts_at_last_key_ = pc_.prompts();
     pc_.m.events.schedule(pc_.m.now() + key_gap, [this] { pump_keys(); }, true);
@@ -209,7 +209,7 @@ bool runner::run(const command& c) {
     if (v == "snapshot") {
         if (c.args.size() != 1) fail(c, "needs a file name");
         std::string error;
-        if (!write_png(c.args[0], pc_.b.video.scan_out(), error)) fail(c, error);
+        if (!write_png(c.args[0], pc_.adapter.scan_out(), error)) fail(c, error);
         return true;
     }
     if (v == "ups" || v == "modem" || v == "printer") {

@@ -172,10 +172,10 @@ bool window_frontend::poll(input_sink& sink) {
     return !closed_;
 }
 
-void window_frontend::present(const bios_video& video, const mouse_driver* mouse) {
+void window_frontend::present(const devices::video_adapter& video, const drivers::mouse_driver* mouse) {
     if (!started_) return;
     fingerprint f;
-    f.mode = video.mode();
+    f.graphics = video.graphics();
     f.mode_sets = video.mode_sets();
     f.palette = video.palette().generation();
     if (video.graphics()) f.planes = video.planes().generation();

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/bios/mouse.h"
-#include "pc/bios/video.h"
+#include "pc/devices/rgb_image.h"
 #include "pc/devices/text_screen.h"
+#include "pc/devices/video_adapter.h"
+#include "pc/drivers/mouse.h"
+#include "pc/front/input_sink.h"
 #include "pc/window/window_input.h"
 
 struct SDL_Window;
@@ -35,7 +37,7 @@ public:
     bool poll(input_sink& sink);
     // Shows the picture with the pointer (when the driver shows it), unless
     // nothing changed since the last time.
-    void present(const bios_video& video, const mouse_driver* mouse);
+    void present(const devices::video_adapter& video, const drivers::mouse_driver* mouse);
     // The speaker: a square wave of hz, 0 for silence. The bell: a short tone.
     void tone(uint32_t hz);
     void bell();
@@ -49,8 +51,8 @@ public:
 
 private:
     struct fingerprint {
-        uint8_t mode = 0xFF;
-        uint32_t mode_sets = 0;
+        bool graphics = false;
+        uint32_t mode_sets = ~0u;  // none yet: the first picture always differs
         uint64_t planes = 0, palette = 0;
         text_screen text;
         bool pointer = false;

@@ -3,8 +3,8 @@
 #include <SDL2/SDL_keyboard.h>
 
 #include <algorithm>
-#include <string>
 
+#include "pc/bios/key_codes.h"
 #include "pc/bios/keys.h"
 #include "pc/front/cp437.h"
 
@@ -12,25 +12,20 @@ namespace pc {
 
 namespace {
 
-struct special_words {
+struct sdl_key {
     int32_t key;
-    uint16_t plain, shift, ctrl, alt;
+    pc_key pc;
 };
-constexpr special_words specials[] = {
-    {SDLK_UP, 0x4800, 0x4800, 0x8D00, 0x9800},       {SDLK_DOWN, 0x5000, 0x5000, 0x9100, 0xA000},
-    {SDLK_LEFT, 0x4B00, 0x4B00, 0x7300, 0x9B00},     {SDLK_RIGHT, 0x4D00, 0x4D00, 0x7400, 0x9D00},
-    {SDLK_HOME, 0x4700, 0x4700, 0x7700, 0x9700},     {SDLK_END, 0x4F00, 0x4F00, 0x7500, 0x9F00},
-    {SDLK_INSERT, 0x5200, 0x5200, 0x9200, 0xA200},   {SDLK_DELETE, 0x5300, 0x5300, 0x9300, 0xA300},
-    {SDLK_PAGEUP, 0x4900, 0x4900, 0x8400, 0x9900},   {SDLK_PAGEDOWN, 0x5100, 0x5100, 0x7600, 0xA100},
-    {SDLK_F1, 0x3B00, 0x5400, 0x5E00, 0x6800},       {SDLK_F2, 0x3C00, 0x5500, 0x5F00, 0x6900},
-    {SDLK_F3, 0x3D00, 0x5600, 0x6000, 0x6A00},       {SDLK_F4, 0x3E00, 0x5700, 0x6100, 0x6B00},
-    {SDLK_F5, 0x3F00, 0x5800, 0x6200, 0x6C00},       {SDLK_F6, 0x4000, 0x5900, 0x6300, 0x6D00},
-    {SDLK_F7, 0x4100, 0x5A00, 0x6400, 0x6E00},       {SDLK_F8, 0x4200, 0x5B00, 0x6500, 0x6F00},
-    {SDLK_F9, 0x4300, 0x5C00, 0x6600, 0x7000},       {SDLK_F10, 0x4400, 0x5D00, 0x6700, 0x7100},
-    {SDLK_F11, 0x8500, 0x8700, 0x8900, 0x8B00},      {SDLK_F12, 0x8600, 0x8800, 0x8A00, 0x8C00},
-    {SDLK_RETURN, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},   {SDLK_KP_ENTER, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
-    {SDLK_ESCAPE, 0x011B, 0x011B, 0x011B, 0x0100},   {SDLK_TAB, 0x0F09, 0x0F00, 0x9400, 0xA500},
-    {SDLK_BACKSPACE, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
+constexpr sdl_key special_keys[] = {
+    {SDLK_UP, pc_key::up},               {SDLK_DOWN, pc_key::down},           {SDLK_LEFT, pc_key::left},
+    {SDLK_RIGHT, pc_key::right},         {SDLK_HOME, pc_key::home},           {SDLK_END, pc_key::end},
+    {SDLK_INSERT, pc_key::ins},          {SDLK_DELETE, pc_key::del},          {SDLK_PAGEUP, pc_key::page_up},
+    {SDLK_PAGEDOWN, pc_key::page_down},  {SDLK_F1, pc_key::f1},               {SDLK_F2, pc_key::f2},
+    {SDLK_F3, pc_key::f3},               {SDLK_F4, pc_key::f4},               {SDLK_F5, pc_key::f5},
+    {SDLK_F6, pc_key::f6},               {SDLK_F7, pc_key::f7},               {SDLK_F8, pc_key::f8},
+    {SDLK_F9, pc_key::f9},               {SDLK_F10, pc_key::f10},             {SDLK_F11, pc_key::f11},
+    {SDLK_F12, pc_key::f12},             {SDLK_RETURN, pc_key::enter},        {SDLK_KP_ENTER, pc_key::enter},
+    {SDLK_ESCAPE, pc_key::esc},          {SDLK_TAB, pc_key::tab},             {SDLK_BACKSPACE, pc_key::backspace},
 };
 
 // The keypad without Num Lock moves the cursor; with it, it types digits as text.
@@ -46,35 +41,6 @@ constexpr keypad_key keypad[] = {
 bool alt_held(uint16_t mods) { return (mods & KMOD_ALT) && !(mods & KMOD_MODE); }
 bool ctrl_held(uint16_t mods) { return mods & KMOD_CTRL; }
 
-uint16_t named(const std::string& name) {
-    uint16_t w = 0;
-    return key_for_name(name, w) ? w : 0;
-}
-
-// Ctrl or Alt with a character key: the word the PC keyboard gives for it.
-uint16_t combination(int32_t key, uint16_t mods) {
-    if (key < 0x20 || key >= 0x7F) return 0;
-    char c = char(key);
-    bool letter = c >= 'a' && c <= 'z', digit = c >= '0' && c <= '9';
-    if (alt_held(mods)) {
-        if (letter || digit) return named(std::string("alt-") + c);
-        if (c == '-') return 0x8200;
-        if (c == '=') return 0x8300;
-        // Other keys with Alt give their scan code alone.
-        return uint16_t(key_for_char(uint8_t(c)) & 0xFF00);
-    }
-    if (letter) return named(std::string("ctrl-") + c);
-    switch (c) {
-    case '2': return key_for_char(0x00);
-    case '6': return key_for_char(0x1E);
-    case '-': return key_for_char(0x1F);
-    case '[': return 0x1A1B;
-    case ']': return key_for_char(0x1D);
-    case '\\': return key_for_char(0x1C);
-    default: return 0;
-    }
-}
-
 }  // namespace
 
 bool window_key_word(int32_t key, uint16_t mods, uint16_t& word) {
@@ -82,16 +48,18 @@ bool window_key_word(int32_t key, uint16_t mods, uint16_t& word) {
         for (const keypad_key& k : keypad)
             if (k.key == key) key = k.same_as;
     if (key == SDLK_PAUSE && ctrl_held(mods)) {
-        word = key_ctrl_break;
+        word = key_codes::ctrl_break;
         return true;
     }
-    for (const special_words& s : specials) {
+    for (const sdl_key& s : special_keys) {
         if (s.key != key) continue;
-        word = ctrl_held(mods) ? s.ctrl : alt_held(mods) ? s.alt : mods & KMOD_SHIFT ? s.shift : s.plain;
+        word = pc::key_word(s.pc, {bool(mods & KMOD_SHIFT), ctrl_held(mods), alt_held(mods)});
         return true;
     }
     if (!ctrl_held(mods) && !alt_held(mods)) return false;
-    word = combination(key, mods);
+    // Ctrl or Alt with a character key: the word the PC keyboard gives for it.
+    if (key < 0x20 || key >= 0x7F) return false;
+    word = alt_held(mods) ? alt_key_for_char(uint8_t(key)) : ctrl_key_for_char(uint8_t(key));
     return word != 0;
 }
 
@@ -106,9 +74,9 @@ void window_text_keys(const char* utf8, std::vector<uint16_t>& out) {
         ++p;
         for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) cp = cp << 6 | (*p & 0x3F);
         if (cp >= 0x20 && cp < 0x7F)
-            out.push_back(key_for_char(uint8_t(cp)));
+            out.push_back(key_for_text(uint8_t(cp)));
         else if (uint8_t ch = unicode_to_cp437(cp))
-            out.push_back(key_for_char(ch));
+            out.push_back(key_for_text(ch));
     }
 }
 

@@ -17,7 +17,7 @@ TEST(bios_keyboard, a_full_buffer_beeps_and_keeps_the_first_fifteen_keys) {
     int bells = 0;
     t.add_program("SLOW", [&](int, char**) {
         // A fast typist: twenty keys arrive before the program reads any.
-        for (int i = 0; i < 20; ++i) t.pc().b.kbd.press(0x1E61);
+        for (int i = 0; i < 20; ++i) t.pc().keyboard.press(0x1E61);
         long start = crt::clock();
         while (crt::clock() - start < 18) crt::relax();
         while (crt::bioskey(1)) got.push_back(uint16_t(crt::bioskey(0)));

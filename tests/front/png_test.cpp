@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/bios/video_font.h"
+#include "pc/devices/video_font.h"
 #include "pc/crt/crt.h"
 #include "pc/gfx/gfx.h"
 #include "tests/support/test_pc.h"

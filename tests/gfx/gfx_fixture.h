@@ -32,7 +32,7 @@ protected:
         ASSERT_EQ(t.run("wait-prompt\ntype \"draw\\r\"\nwait 5s\n"), 0) << t.failure();
     }
 
-    const ega_planes& planes() { return t.pc().b.video.planes(); }
+    const devices::ega_planes& planes() { return t.pc().adapter.planes(); }
     int pixel(int x, int y) { return planes().pixel(x, y); }
 
     // The pixels of a screen rectangle, one hex digit each, a line a row.

@@ -1,7 +1,7 @@
 // Image blocks, text with the font, modes and the library's state.
 #include <vector>
 
-#include "pc/bios/video_font.h"
+#include "pc/devices/video_font.h"
 #include "pc/crt/crt.h"
 #include "tests/gfx/gfx_fixture.h"
 
@@ -264,7 +264,7 @@ TEST_F(gfx_pc, every_mode_set_starts_afresh) {
                                          GFX_ERR_NO_WINDOW}));
     EXPECT_EQ(pixel(0, 0), 15);
     EXPECT_EQ(pixel(639, 0), 15);
-    EXPECT_EQ(t.pc().b.video.palette().entry(2), ega_palette::standard(2));
+    EXPECT_EQ(t.pc().adapter.palette().entry(2), devices::ega_palette::standard(2));
     EXPECT_EQ(before.mode, 0x10);
     EXPECT_EQ(before.adapter, GFX_ADAPTER_EGA);
     EXPECT_EQ(before.graphics, 1);

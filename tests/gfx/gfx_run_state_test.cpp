@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pc/bios/video_font.h"
+#include "pc/devices/video_font.h"
 #include "pc/crt/crt.h"
 #include "pc/gfx/gfx.h"
 #include "tests/support/test_pc.h"
@@ -43,7 +43,7 @@ TEST(gfx_run_state, a_second_start_of_a_program_finds_the_library_afresh) {
     EXPECT_EQ(mode, GFX_MODE_EGA_HIRES);
     EXPECT_EQ(color, 15);
     EXPECT_EQ(window, GFX_ERR_NO_WINDOW);
-    const ega_planes& p = t.pc().b.video.planes();
+    const devices::ega_planes& p = t.pc().adapter.planes();
     EXPECT_EQ(p.pixel(639, 349), 15);  // neither the old clip region nor the old drawing area
     // The top-left cell holds the glyph in colour 15 on colour 0, a hex digit a pixel.
     std::string cell, glyph;

@@ -51,7 +51,7 @@ public:
     }
 
     std::string screen() const { return const_cast<test_pc&>(t).pc().screen_text(); }
-    const ega_planes& planes() { return t.pc().b.video.planes(); }
+    const devices::ega_planes& planes() { return t.pc().adapter.planes(); }
 
     kit_setup setup_;
     test_pc t;

@@ -72,7 +72,7 @@ TEST(kit_window, a_graphics_window_shows_its_border_and_text_and_leaves_every_pi
         EXPECT_EQ(kit_window_paint(outer, KIT_PAINT_ALL), 1);
         EXPECT_EQ(kit_window_paint(inner, KIT_PAINT_ALL), 1);
         shown = k.screen();
-        blank_cell = k.t.pc().b.video.shadow_screen().attrs[11][37];
+        blank_cell = k.t.pc().adapter.shadow_screen().attrs[11][37];
         for (int y = 11 * 14; y < 12 * 14; ++y)
             for (int x = 37 * 8; x < 38 * 8; ++x) blank_pixels_red &= k.planes().pixel(x, y) == 4;
         kit_window_remove(inner);

@@ -82,7 +82,7 @@ struct monitor_pc {
         t->pc().m.events.schedule(nanoseconds(std::llround(seconds * 1e9)), std::move(fn), true);
     }
     void press_key(double seconds, uint16_t key) {
-        at(seconds, [this, key] { t->pc().b.kbd.press(key); });
+        at(seconds, [this, key] { t->pc().keyboard.press(key); });
     }
     void right_click(double seconds) {
         at(seconds, [this] { t->pc().mouse.report(320, 100, 2); });
@@ -114,7 +114,7 @@ struct monitor_pc {
         int w = a.x2 - a.x1 + 1, h = a.y2 - a.y1 + 1;
         int px = int(std::floor((x + 3) * (w - 1) / 87.0 + 0.5));
         int py = int(std::floor((y + 4) * (h - 1) / 72.0 + 0.5));
-        return t->pc().b.video.planes().pixel(a.x1 + px, a.y1 + py);
+        return t->pc().adapter.planes().pixel(a.x1 + px, a.y1 + py);
     }
     // The number panel p shows, read as `digits` digits placed as the monitor
     // places them; '?' for a place that shows no digit.

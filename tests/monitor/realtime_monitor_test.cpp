@@ -187,7 +187,7 @@ TEST(monitor_realtime, f1_shows_help_over_the_panels_and_puts_them_back) {
     auto help_area = [&] {
         std::string s;
         for (int y = 84; y <= 251; ++y)
-            for (int x = 192; x <= 447; ++x) s += char('A' + m.t->pc().b.video.planes().pixel(x, y));
+            for (int x = 192; x <= 447; ++x) s += char('A' + m.t->pc().adapter.planes().pixel(x, y));
         return s;
     };
     on_frame_request(m, 2, [&](double f) {
@@ -237,7 +237,7 @@ TEST(monitor_realtime, leaving_puts_the_menu_back_and_hangs_up_the_modem) {
         EXPECT_TRUE(m.on_screen("Real-time monitor")) << r.com1 << m.screen();
         EXPECT_EQ(monitor_pc::count(m.sent(), "ATH\\r"), r.modem ? 1u : 0u) << r.com1;
         // The panels are gone: the main background is blue there again.
-        EXPECT_EQ(m.t->pc().b.video.planes().pixel(100, 120), 1) << r.com1;
+        EXPECT_EQ(m.t->pc().adapter.planes().pixel(100, 120), 1) << r.com1;
     }
 }
 

@@ -8,16 +8,21 @@
 
 #include "pc/bios/bda.h"
 #include "pc/bios/video.h"
-#include "pc/bios/video_font.h"
+#include "pc/devices/video_font.h"
 
 namespace pc {
 namespace {
 
+using devices::ega_palette;
+using devices::ega_planes;
+using devices::rgb63;
+
 struct adapter {
     machine m{cpu_model::i386, time_mode::virtual_time};
+    devices::video_adapter card;
     bios_video v;
 
-    explicit adapter(adapter_kind k = adapter_kind::ega) : v{m, k} { v.reset(); }
+    explicit adapter(adapter_kind k = adapter_kind::ega) : card{m, k}, v{m, card} { v.reset(); }
 
     regs call(uint8_t ah, uint8_t al = 0, regs r = {}) {
         r.ah = ah;
@@ -37,12 +42,12 @@ struct adapter {
         for (int r = 0; r < font_height; ++r)
             for (int b = 0; b < font_width; ++b) {
                 bool on = cp437_font_8x14[c][r] & (0x80 >> b);
-                if (v.planes().pixel(col * 8 + b, row * 14 + r) != (on ? fg : bg)) return false;
+                if (card.planes().pixel(col * 8 + b, row * 14 + r) != (on ? fg : bg)) return false;
             }
         return true;
     }
     std::string shadow_row(int row) const {
-        text_screen s = v.shadow_screen();
+        text_screen s = card.shadow_screen();
         return std::string(reinterpret_cast<const char*>(s.chars[row]), text_screen::columns);
     }
 };
@@ -75,7 +80,7 @@ TEST(ega_mode, mode_10h_data_area_and_query) {
 TEST(ega_mode, mode_set_clears_the_planes_unless_bit_7_and_loads_the_standard_palette) {
     adapter a;
     a.graphics();
-    a.v.planes().set_pixel(100, 100, 12);
+    a.card.planes().set_pixel(100, 100, 12);
     regs r;
     r.bx = 2;
     r.dh = 1;
@@ -83,19 +88,19 @@ TEST(ega_mode, mode_set_clears_the_planes_unless_bit_7_and_loads_the_standard_pa
     r.cl = 3;
     a.call(0x10, 0x10, r);
     a.call(0x00, 0x90);
-    EXPECT_EQ(a.v.planes().pixel(100, 100), 12);
-    EXPECT_EQ(a.v.palette().entry(2), ega_palette::standard(2));
+    EXPECT_EQ(a.card.planes().pixel(100, 100), 12);
+    EXPECT_EQ(a.card.palette().entry(2), ega_palette::standard(2));
     a.call(0x00, 0x10);
-    EXPECT_EQ(a.v.planes().pixel(100, 100), 0);
+    EXPECT_EQ(a.card.planes().pixel(100, 100), 0);
 }
 
 TEST(ega_mode, pages_and_mode_sets) {
     adapter a;
-    uint32_t sets = a.v.mode_sets();
+    uint32_t sets = a.card.mode_sets();
     a.graphics();
-    EXPECT_EQ(a.v.mode_sets(), sets + 1);
+    EXPECT_EQ(a.card.mode_sets(), sets + 1);
     a.call(0x00, 0x07);  // refused: no count
-    EXPECT_EQ(a.v.mode_sets(), sets + 1);
+    EXPECT_EQ(a.card.mode_sets(), sets + 1);
     a.call(0x05, 1);  // mode 10h has one page here
     EXPECT_EQ(bda8(a.m, bda::active_page), 0);
 }
@@ -127,8 +132,8 @@ TEST(ega_palette, entries_change_one_at_a_time) {
     set.ch = 32;
     set.cl = 16;
     a.call(0x10, 0x10, set);
-    EXPECT_EQ(a.v.palette().entry(2), (rgb63{0, 32, 16}));
-    EXPECT_EQ(a.v.palette().entry(1), ega_palette::standard(1));
+    EXPECT_EQ(a.card.palette().entry(2), (rgb63{0, 32, 16}));
+    EXPECT_EQ(a.card.palette().entry(1), ega_palette::standard(1));
 
     // The EGA's own register form: rgbRGB, capitals at 2/3, small letters at 1/3.
     struct row {
@@ -141,11 +146,11 @@ TEST(ega_palette, entries_change_one_at_a_time) {
         in.bl = 5;
         in.bh = r.value;
         a.call(0x10, 0x00, in);
-        EXPECT_EQ(a.v.palette().entry(5), r.levels) << int(r.value);
+        EXPECT_EQ(a.card.palette().entry(5), r.levels) << int(r.value);
     }
     set.bx = 16;  // no such entry
     a.call(0x10, 0x10, set);
-    EXPECT_EQ(a.v.palette().entry(0), ega_palette::standard(0));
+    EXPECT_EQ(a.card.palette().entry(0), ega_palette::standard(0));
 }
 
 TEST(ega_palette, other_adapters_have_none) {
@@ -154,7 +159,7 @@ TEST(ega_palette, other_adapters_have_none) {
     set.bx = 1;
     set.dh = 63;
     a.call(0x10, 0x10, set);
-    EXPECT_EQ(a.v.palette().entry(1), ega_palette::standard(1));
+    EXPECT_EQ(a.card.palette().entry(1), ega_palette::standard(1));
 }
 
 // ---- characters and pixels in graphics mode ----
@@ -183,14 +188,14 @@ TEST(ega_teletype, scrolls_pixels_and_text_at_the_bottom) {
     a.graphics();
     a.locate(1, 0);
     a.v.teletype('T');
-    a.v.planes().set_pixel(50, 2, 9);  // row 0: scrolled away
+    a.card.planes().set_pixel(50, 2, 9);  // row 0: scrolled away
     a.locate(24, 5);
     a.v.teletype('Z');
     a.v.teletype('\n');
     EXPECT_TRUE(a.cell_shows(0, 0, 'T', 7, 0));
     EXPECT_TRUE(a.cell_shows(23, 5, 'Z', 7, 0));
-    EXPECT_EQ(a.v.planes().pixel(50, 2), 0);
-    for (int x : {0, 320, 639}) EXPECT_EQ(a.v.planes().pixel(x, 349), 0);
+    EXPECT_EQ(a.card.planes().pixel(50, 2), 0);
+    for (int x : {0, 320, 639}) EXPECT_EQ(a.card.planes().pixel(x, 349), 0);
     EXPECT_EQ(a.shadow_row(0)[0], 'T');
     EXPECT_EQ(a.shadow_row(23)[5], 'Z');
     EXPECT_EQ(a.shadow_row(24)[5], ' ');
@@ -211,12 +216,12 @@ TEST(ega_teletype, write_char_repeats_in_colour_bl_and_read_char_recognises_it) 
 
     // Bit 7 of the colour: exclusive-or, twice gives the cell back.
     a.locate(0, 0);
-    a.v.planes().fill_span(5, 0, 7, 3);
+    a.card.planes().fill_span(5, 0, 7, 3);
     r.bl = 0x85;
     r.cx = 1;
     a.call(0x09, 'X', r);
     a.call(0x09, 'X', r);
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(a.v.planes().pixel(x, 5), 3);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(a.card.planes().pixel(x, 5), 3);
 }
 
 TEST(ega_teletype, window_scroll_fills_with_the_colour_in_bh) {
@@ -232,8 +237,8 @@ TEST(ega_teletype, window_scroll_fills_with_the_colour_in_bh) {
     r.dl = 12;
     a.call(0x06, 1, r);
     EXPECT_TRUE(a.cell_shows(5, 10, 'Q', 7, 0));
-    EXPECT_EQ(a.v.planes().pixel(10 * 8, 8 * 14), 1);      // the new bottom row of the window
-    EXPECT_EQ(a.v.planes().pixel(13 * 8, 8 * 14), 0);      // beside the window
+    EXPECT_EQ(a.card.planes().pixel(10 * 8, 8 * 14), 1);      // the new bottom row of the window
+    EXPECT_EQ(a.card.planes().pixel(13 * 8, 8 * 14), 0);      // beside the window
     EXPECT_EQ(a.shadow_row(5)[10], 'Q');
     EXPECT_EQ(a.shadow_row(6)[10], ' ');
 }
@@ -263,15 +268,15 @@ TEST(ega_pixels, write_and_read_a_pixel) {
 TEST(ega_shadow, a_cell_reads_as_the_newest_character_its_pixels_still_show) {
     adapter a;
     a.graphics();
-    a.v.draw_char(2, 3, 'K', 7);
-    ega_planes saved = a.v.planes();
-    a.v.draw_char(2, 3, 'W', 15);
+    a.card.draw_char(2, 3, 'K', 7);
+    ega_planes saved = a.card.planes();
+    a.card.draw_char(2, 3, 'W', 15);
     EXPECT_EQ(a.shadow_row(2)[3], 'W');
-    a.v.planes().fill_block(28, 41, 3, 3, 1);  // painted over
+    a.card.planes().fill_block(28, 41, 3, 3, 1);  // painted over
     EXPECT_EQ(a.shadow_row(2)[3], ' ');
-    a.v.planes() = saved;  // as an image put back
+    a.card.planes() = saved;  // as an image put back
     EXPECT_EQ(a.shadow_row(2)[3], 'K');
-    a.v.planes().set_pixel(3 * 8, 2 * 14 + 13, 2);  // one pixel off: not that glyph any more
+    a.card.planes().set_pixel(3 * 8, 2 * 14 + 13, 2);  // one pixel off: not that glyph any more
     EXPECT_EQ(a.shadow_row(2)[3], ' ');
     a.call(0x00, 0x10);
     EXPECT_EQ(a.shadow_row(2)[3], ' ');
@@ -305,14 +310,14 @@ TEST(ega_font, code_page_437_glyphs) {
 
 TEST(ega_font, the_rom_holds_it_and_int_43h_points_at_it) {
     adapter a;
-    EXPECT_EQ(a.m.get_vector(0x43), bios_video::rom_font);
+    EXPECT_EQ(a.m.get_vector(0x43), devices::video_adapter::rom_font);
     for (int c : {0x41, 0xC4, 0xF8})
         for (int r = 0; r < 14; ++r)
-            EXPECT_EQ(a.m.mem.read8(bios_video::rom_font.linear() + uint32_t(c * 14 + r)), cp437_font_8x14[c][r]);
+            EXPECT_EQ(a.m.mem.read8(devices::video_adapter::rom_font.linear() + uint32_t(c * 14 + r)), cp437_font_8x14[c][r]);
     regs q;
     q.bh = 1;
     q = a.call(0x11, 0x30, q);
-    EXPECT_EQ((far_ptr{q.es, q.bp}), bios_video::rom_font);
+    EXPECT_EQ((far_ptr{q.es, q.bp}), devices::video_adapter::rom_font);
 }
 
 // ---- what the monitor shows ----
@@ -320,9 +325,9 @@ TEST(ega_font, the_rom_holds_it_and_int_43h_points_at_it) {
 TEST(ega_scanout, graphics_through_the_current_palette) {
     adapter a;
     a.graphics();
-    a.v.planes().set_pixel(0, 0, 2);
-    a.v.planes().set_pixel(639, 349, 14);
-    rgb_image before = a.v.scan_out();
+    a.card.planes().set_pixel(0, 0, 2);
+    a.card.planes().set_pixel(639, 349, 14);
+    rgb_image before = a.card.scan_out();
     ASSERT_EQ(before.width, 640);
     ASSERT_EQ(before.height, 350);
     EXPECT_EQ(before.at(0, 0), 0x00AA00u);
@@ -333,7 +338,7 @@ TEST(ega_scanout, graphics_through_the_current_palette) {
     set.ch = 32;
     set.cl = 16;
     a.call(0x10, 0x10, set);
-    EXPECT_EQ(a.v.scan_out().at(0, 0), 0x008241u);
+    EXPECT_EQ(a.card.scan_out().at(0, 0), 0x008241u);
 }
 
 TEST(ega_scanout, text_modes_with_the_font) {
@@ -356,7 +361,7 @@ TEST(ega_scanout, text_modes_with_the_font) {
         a.m.mem.write8(cell + 2 * 81, r.ch);  // row 1, column 1
         a.m.mem.write8(cell + 2 * 81 + 1, r.attr);
         a.locate(24, 79);
-        rgb_image img = a.v.scan_out();
+        rgb_image img = a.card.scan_out();
         ASSERT_EQ(img.width, r.width);
         ASSERT_EQ(img.height, 350);
         int cw = r.width / 80;
@@ -375,7 +380,7 @@ TEST(ega_scanout, monochrome_line_drawing_carries_into_the_ninth_column) {
     a.m.mem.write8(0xB0002, 0xB2);  // a shade: not a line character
     a.m.mem.write8(0xB0003, 0x07);
     a.locate(24, 79);
-    rgb_image img = a.v.scan_out();
+    rgb_image img = a.card.scan_out();
     int line_row = 0;
     while (line_row < 14 && cp437_font_8x14[0xC4][line_row] != 0xFF) ++line_row;
     EXPECT_EQ(img.at(8, line_row), 0xAAAAAAu);

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "pc/bios/keys.h"
+#include "pc/bios/video.h"
 #include "pc/crt/crt.h"
 #include "pc/front/png.h"
+#include "pc/front/terminal_input.h"
 #include "pc/gfx/gfx.h"
 #include "tests/support/test_pc.h"
 
@@ -91,6 +93,59 @@ TEST(window_keys, text_types_code_page_437) {
     EXPECT_EQ(words, (std::vector<uint16_t>{0x1E61, 0x1E41, 0x0231, 0x3920, 0x00F8, 0x00C4}));
 }
 
+TEST(frontend_keys, the_terminal_and_the_window_give_the_same_words) {
+    struct row {
+        const char* terminal;
+        int32_t key;
+        uint16_t mods;
+    };
+    const row rows[] = {
+        {"\x1b[A", SDLK_UP, 0},
+        {"\x1b[1;2A", SDLK_UP, KMOD_LSHIFT},
+        {"\x1b[1;5A", SDLK_UP, KMOD_LCTRL},
+        {"\x1b[1;3A", SDLK_UP, KMOD_LALT},
+        {"\x1b[5;5~", SDLK_PAGEUP, KMOD_LCTRL},
+        {"\x1b[3~", SDLK_DELETE, 0},
+        {"\x1bOP", SDLK_F1, 0},
+        {"\x1b[1;2P", SDLK_F1, KMOD_LSHIFT},
+        {"\x1b[24;3~", SDLK_F12, KMOD_LALT},
+        {"\x1b[Z", SDLK_TAB, KMOD_LSHIFT},
+        {"\t", SDLK_TAB, 0},
+        {"\r", SDLK_RETURN, 0},
+        {"\x7f", SDLK_BACKSPACE, 0},
+        {"\x1b\x7f", SDLK_BACKSPACE, KMOD_LALT},
+        {"\x1bx", SDLK_x, KMOD_LALT},
+        {"\x1b" "1", SDLK_1, KMOD_LALT},
+        {"\x1b-", SDLK_MINUS, KMOD_LALT},
+        {"\x1b ", SDLK_SPACE, KMOD_LALT},
+        {"\x03", SDLK_c, KMOD_LCTRL},
+        {"\x1d", SDLK_RIGHTBRACKET, KMOD_LCTRL},
+        {"\x1c", SDLK_BACKSLASH, KMOD_LCTRL},
+        {"\x1e", SDLK_6, KMOD_LCTRL},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(::testing::PrintToString(r.terminal));
+        key_decoder d;
+        std::vector<key_decoder::event> events;
+        d.feed(reinterpret_cast<const uint8_t*>(r.terminal), std::strlen(r.terminal), events);
+        d.flush(events);
+        ASSERT_EQ(events.size(), 1u);
+        uint16_t window = 0;
+        ASSERT_TRUE(window_key_word(r.key, r.mods, window));
+        EXPECT_EQ(events[0].key_word, window);
+    }
+    // Text: ASCII with its keys, the other characters of code page 437 with scan code 0.
+    const char* text = "aZ~ \xC2\xA7\xE2\x98\xBA\xC3\xA9\xE2\x95\x94";  // § ☺ é ╔
+    key_decoder d;
+    std::vector<key_decoder::event> events;
+    d.feed(reinterpret_cast<const uint8_t*>(text), std::strlen(text), events);
+    std::vector<uint16_t> terminal, window;
+    for (const auto& e : events) terminal.push_back(e.key_word);
+    window_text_keys(text, window);
+    EXPECT_EQ(terminal, (std::vector<uint16_t>{0x1E61, 0x2C5A, 0x297E, 0x3920, 0x0015, 0x0001, 0x0082, 0x00C9}));
+    EXPECT_EQ(window, terminal);
+}
+
 // ---- where the picture lies ----
 
 TEST(window_layout, the_picture_keeps_the_monitors_shape) {
@@ -139,8 +194,9 @@ struct recording_sink : input_sink {
 
 struct window_offscreen : ::testing::Test {
     machine m{cpu_model::i386, time_mode::virtual_time};
-    bios_video video{m, adapter_kind::ega};
-    mouse_driver mouse{m};
+    devices::video_adapter adapter{m, adapter_kind::ega};
+    bios_video video{m, adapter};
+    drivers::mouse_driver mouse{m};
     window_frontend window;
 
     void SetUp() override {
@@ -159,18 +215,18 @@ struct window_offscreen : ::testing::Test {
 };
 
 TEST_F(window_offscreen, presents_only_when_the_picture_changed) {
-    window.present(video, &mouse);
-    window.present(video, &mouse);
+    window.present(adapter, &mouse);
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 1u);
     regs r;
     r.ah = 0x00;
     r.al = 0x10;
     video.int10(r);
-    window.present(video, &mouse);
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 2u);
-    video.planes().set_pixel(3, 3, 4);
-    window.present(video, &mouse);
-    window.present(video, &mouse);
+    adapter.planes().set_pixel(3, 3, 4);
+    window.present(adapter, &mouse);
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 3u);
     EXPECT_EQ(window.last_picture().at(3, 3), 0xAA0000u);
     r.ax = 0x1010;
@@ -179,7 +235,7 @@ TEST_F(window_offscreen, presents_only_when_the_picture_changed) {
     r.ch = 63;
     r.cl = 63;
     video.int10(r);
-    window.present(video, &mouse);
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 4u);
     EXPECT_EQ(window.last_picture().at(3, 3), 0xFFFFFFu);
 }
@@ -194,16 +250,16 @@ TEST_F(window_offscreen, the_pointer_is_drawn_over_the_picture_not_into_video_me
     m.interrupt(0x33, r);  // show
     mouse.report(100, 50, 0);
     m.interrupt_point();  // the device interrupts
-    uint64_t planes = video.planes().generation();
-    window.present(video, &mouse);
+    uint64_t planes = adapter.planes().generation();
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.last_picture().at(100, 50), 0x000000u);   // the arrow's outline
     EXPECT_EQ(window.last_picture().at(101, 52), 0xFFFFFFu);   // its inside
-    EXPECT_EQ(video.planes().generation(), planes);
-    EXPECT_EQ(video.planes().pixel(101, 52), 0);
+    EXPECT_EQ(adapter.planes().generation(), planes);
+    EXPECT_EQ(adapter.planes().pixel(101, 52), 0);
 
     r.ax = 0x0002;
     m.interrupt(0x33, r);  // hide: drawn again without it
-    window.present(video, &mouse);
+    window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 2u);
     EXPECT_EQ(window.last_picture().at(101, 52), 0x000000u);
 }
@@ -314,13 +370,13 @@ TEST(window_xvfb, screenshot_of_a_test_picture) {
         crt::bioskey(0);
         return 0;
     });
-    t.pc().m.present = [&] { window.present(t.pc().b.video, &t.pc().mouse); };
+    t.pc().m.present = [&] { window.present(t.pc().adapter, &t.pc().mouse); };
     ASSERT_EQ(t.run("wait-prompt\ntype \"picture\\r\"\nwait 1s\nmouse 300 250\nwait 1s\n"), 0) << t.failure();
-    window.present(t.pc().b.video, &t.pc().mouse);
+    window.present(t.pc().adapter, &t.pc().mouse);
     ASSERT_TRUE(window.screenshot(shot, error)) << error;
     ASSERT_TRUE(write_png(path, shot, error)) << error;
     std::string flat = std::string(path) + ".screen.png";
-    ASSERT_TRUE(write_png(flat, t.pc().b.video.scan_out(), error)) << error;
+    ASSERT_TRUE(write_png(flat, t.pc().adapter.scan_out(), error)) << error;
 }
 
 }  // namespace

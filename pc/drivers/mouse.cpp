@@ -1,8 +1,8 @@
-#include "pc/bios/mouse.h"
+#include "pc/drivers/mouse.h"
 
 #include <algorithm>
 
-namespace pc {
+namespace pc::drivers {
 
 namespace {
 constexpr int screen_width = 640, screen_height = 350;
@@ -158,4 +158,4 @@ void mouse_driver::int33(regs& r) {
     }
 }
 
-}  // namespace pc
+}  // namespace pc::drivers

@@ -1,5 +1,5 @@
 #pragma once
-// The mouse driver on INT 33h, and the pointing device under it. Frontends and
+// The resident mouse driver on INT 33h, and the pointing device under it. Frontends and
 // scripts report the pointer (screen pixels, 8x14 text cells) and the buttons
 // held; each report interrupts on IRQ 5, where the driver counts presses and
 // releases, moves the pointer and calls the program's event handler. The pointer
@@ -11,7 +11,7 @@
 
 #include "pc/machine/machine.h"
 
-namespace pc {
+namespace pc::drivers {
 
 class mouse_driver {
 public:
@@ -64,4 +64,4 @@ private:
     far_ptr handler_{};
 };
 
-}  // namespace pc
+}  // namespace pc::drivers

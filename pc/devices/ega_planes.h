@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pc {
+namespace pc::devices {
 
 class ega_planes {
 public:
@@ -42,4 +42,4 @@ private:
     uint64_t generation_ = 0;
 };
 
-}  // namespace pc
+}  // namespace pc::devices

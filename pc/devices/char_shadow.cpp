@@ -1,10 +1,10 @@
-#include "pc/bios/video_shadow.h"
+#include "pc/devices/char_shadow.h"
 
 #include <algorithm>
 
-#include "pc/bios/video_font.h"
+#include "pc/devices/video_font.h"
 
-namespace pc {
+namespace pc::devices {
 
 void char_shadow::note(int row, int col, uint8_t ch, uint8_t fg, uint8_t bg) {
     if (row < 0 || row >= rows || col < 0 || col >= columns) return;
@@ -73,4 +73,4 @@ void char_shadow::read(const ega_planes& planes, text_screen& out) const {
     std::copy(&last_.attrs[0][0], &last_.attrs[0][0] + sizeof last_.attrs, &out.attrs[0][0]);
 }
 
-}  // namespace pc
+}  // namespace pc::devices

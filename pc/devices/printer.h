@@ -1,24 +1,22 @@
 #pragma once
-// What sits on a parallel port. The BIOS reads its status lines and hands it bytes.
+// What sits on a parallel port: a printer whose status lines the BIOS reads and
+// which it hands bytes.
 #include <cstdint>
 #include <memory>
 #include <string>
 
-namespace pc {
+namespace pc::devices {
 
-// INT 17h status bits.
-enum : uint8_t {
-    lpt_timeout = 0x01,
-    lpt_io_error = 0x08,
-    lpt_selected = 0x10,
-    lpt_out_of_paper = 0x20,
-    lpt_acknowledge = 0x40,
-    lpt_not_busy = 0x80,
-};
+// The printer's status lines, each bit set while its condition holds, in the
+// positions INT 17h reports them at.
+namespace printer_status {
+constexpr uint8_t io_error = 0x08, selected = 0x10, out_of_paper = 0x20, acknowledge = 0x40, not_busy = 0x80;
+}
 
 class printer_device {
 public:
     virtual ~printer_device() = default;
+    // printer_status bits.
     virtual uint8_t status() = 0;
     // Called only when status() said the printer is ready.
     virtual void write(uint8_t byte) = 0;
@@ -59,4 +57,4 @@ private:
     printer_power power_;
 };
 
-}  // namespace pc
+}  // namespace pc::devices

@@ -1,9 +1,11 @@
-#include "pc/bios/printer.h"
+#include "pc/devices/printer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace pc {
+namespace pc::devices {
+
+using namespace printer_status;
 
 file_printer::~file_printer() {
     if (fd_ >= 0) ::close(fd_);
@@ -19,7 +21,7 @@ bool file_printer::open() {
 
 uint8_t file_printer::status() {
     // A file that cannot be written is a printer with an I/O error.
-    return open() ? uint8_t(lpt_not_busy | lpt_selected) : uint8_t(lpt_io_error | lpt_selected);
+    return open() ? uint8_t(not_busy | selected) : uint8_t(io_error | selected);
 }
 
 void file_printer::write(uint8_t byte) {
@@ -32,15 +34,15 @@ switchable_printer::switchable_printer(std::string path, printer_power initial) 
 
 uint8_t switchable_printer::status() {
     switch (power_) {
-    case printer_power::off: return lpt_io_error;
-    case printer_power::paper_out: return uint8_t(lpt_out_of_paper | lpt_io_error | lpt_selected);
+    case printer_power::off: return io_error;
+    case printer_power::paper_out: return uint8_t(out_of_paper | io_error | selected);
     case printer_power::on: break;
     }
-    return file_ ? file_->status() : uint8_t(lpt_not_busy | lpt_selected);
+    return file_ ? file_->status() : uint8_t(not_busy | selected);
 }
 
 void switchable_printer::write(uint8_t byte) {
     if (power_ == printer_power::on && file_) file_->write(byte);
 }
 
-}  // namespace pc
+}  // namespace pc::devices

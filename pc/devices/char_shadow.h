@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc/bios/video_planes.h"
+#include "pc/devices/ega_planes.h"
 #include "pc/devices/text_screen.h"
 
-namespace pc {
+namespace pc::devices {
 
 class char_shadow {
 public:
@@ -48,4 +48,4 @@ private:
     mutable text_screen last_;
 };
 
-}  // namespace pc
+}  // namespace pc::devices

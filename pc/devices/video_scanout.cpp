@@ -3,10 +3,10 @@
 // pixels wide, the line-drawing characters carrying on into the ninth).
 #include <algorithm>
 
-#include "pc/bios/video.h"
-#include "pc/bios/video_font.h"
+#include "pc/devices/video_adapter.h"
+#include "pc/devices/video_font.h"
 
-namespace pc {
+namespace pc::devices {
 
 namespace {
 
@@ -17,21 +17,22 @@ struct cell_colours {
     bool underline, blank;
 };
 
-// Colour text: bit 7 gives a bright background, as the terminal frontend shows it.
+// Colour text: the blink bit gives a bright background, as the terminal frontend shows it.
 cell_colours colour_cell(const ega_palette& p, uint8_t a) {
-    int bg = (a >> 4 & 7) | (a & 0x80 ? 8 : 0);
-    return {p.host_colour(a & 15), p.host_colour(bg), false, false};
+    int bg = (a & attr_bit::background) >> 4 | (a & attr_bit::blink ? 8 : 0);
+    return {p.host_colour(a & attr_bit::foreground), p.host_colour(bg), false, false};
 }
 
 cell_colours mono_cell(uint8_t a) {
-    if ((a & 0x77) == 0x70) return {black, mda_dim, false, false};  // reverse video
-    if ((a & 0x07) == 0) return {black, black, false, true};       // shows nothing
-    return {a & 0x08 ? mda_bright : mda_dim, black, (a & 0x07) == 1, false};
+    uint8_t fg = a & attr_bit::foreground & ~attr_bit::intensity;
+    if ((a & attr_bit::mono_colours) == attr_bit::mono_reverse) return {black, mda_dim, false, false};
+    if (fg == 0) return {black, black, false, true};  // shows nothing
+    return {a & attr_bit::intensity ? mda_bright : mda_dim, black, fg == attr_bit::mono_underline, false};
 }
 
 }  // namespace
 
-rgb_image bios_video::scan_out() const {
+rgb_image video_adapter::scan_out() const {
     rgb_image out;
     out.height = ega_planes::height;
     if (graphics()) {
@@ -52,7 +53,7 @@ rgb_image bios_video::scan_out() const {
         return out;
     }
 
-    bool mono = kind_ == adapter_kind::mda;
+    bool mono = monochrome();
     int cell_w = mono ? 9 : font_width;
     out.width = text_screen::columns * cell_w;
     out.pixels.resize(size_t(out.width * out.height));
@@ -79,4 +80,4 @@ rgb_image bios_video::scan_out() const {
     return out;
 }
 
-}  // namespace pc
+}  // namespace pc::devices

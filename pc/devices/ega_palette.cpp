@@ -1,6 +1,6 @@
-#include "pc/bios/video_palette.h"
+#include "pc/devices/ega_palette.h"
 
-namespace pc {
+namespace pc::devices {
 
 rgb63 ega_palette::standard(int index) {
     index &= 15;
@@ -12,10 +12,11 @@ rgb63 ega_palette::standard(int index) {
 }
 
 rgb63 ega_palette::from_register(uint8_t v) {
-    auto level = [&](int primary, int secondary) {
-        return uint8_t((v >> primary & 1) * 42 + (v >> secondary & 1) * 21);
+    auto level = [v](uint8_t two_thirds, uint8_t one_third) {
+        return uint8_t((v & two_thirds ? 42 : 0) + (v & one_third ? 21 : 0));
     };
-    return {level(2, 5), level(1, 4), level(0, 3)};
+    using namespace palette_bit;
+    return {level(red, red_third), level(green, green_third), level(blue, blue_third)};
 }
 
 void ega_palette::reset() {
@@ -36,4 +37,4 @@ uint32_t ega_palette::host_colour(int index) const {
     return uint32_t(to_8bit(c.r)) << 16 | uint32_t(to_8bit(c.g)) << 8 | to_8bit(c.b);
 }
 
-}  // namespace pc
+}  // namespace pc::devices

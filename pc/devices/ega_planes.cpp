@@ -1,9 +1,9 @@
-#include "pc/bios/video_planes.h"
+#include "pc/devices/ega_planes.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace pc {
+namespace pc::devices {
 
 uint8_t ega_planes::pixel(int x, int y) const {
     if (!inside(x, y)) return 0;
@@ -87,4 +87,4 @@ void ega_planes::copy_rows(int from, int to, int rows, int c1, int c2) {
     ++generation_;
 }
 
-}  // namespace pc
+}  // namespace pc::devices
