@@ -48,6 +48,7 @@ crt::FILE* choose_file(gridward_run& run, viewer_state& state, int mode, char* p
     }
     kit_window* form = run.screens[scr_load_session];
     kit_field_bind_text(form, 0, state.session_name, session_name_length);
+    kit_form_set_cursor(form, 0);
     kit_window_paint(form, KIT_PAINT_ALL);
     crt::FILE* f = nullptr;
     while (!f && kit_window_run(form) == load_accepted) {
