@@ -57,5 +57,20 @@ TEST(shell_session, both_types_start_and_end_with_their_bytes_and_the_transcript
     }
 }
 
+TEST(shell_session, a_right_or_middle_click_leaves_the_terminal_like_esc) {
+    for (const char* button : {"right", "middle"}) {
+        testing::test_pc t([](pc_config& c) { c.mouse = true; });
+        line_watch com1;
+        com1.attach(t.pc().m);
+        std::string s = std::string(start_gridward) + open_session + "wait 5s\ntype \"HELP\\r\"\nwait 3s\n" +
+                        "mouse 320 150 " + button + "\nwait-screen \"Save the session\" 5s\nkey Tab Tab Enter\nwait 2s\n"
+                        "expect-no-screen \"Save the session\"\n";
+        ASSERT_EQ(t.run(s), 0) << button << ": " << t.failure() << t.pc().screen_text();
+        std::string sent = com1.sent_text();
+        EXPECT_EQ(sent.substr(sent.size() - 8), "HELP\rPW\r") << button << ": the click sent nothing";
+        EXPECT_FALSE(t.exists("GRIDWARD/SESSION.TXT"));
+    }
+}
+
 }  // namespace
 }  // namespace pc
