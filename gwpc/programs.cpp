@@ -1,5 +1,6 @@
 #include "gwpc/programs.h"
 
+#include "analysis/report_viewer.h"
 #include "macro/gwmacro.h"
 #include "monitor/realtime_monitor.h"
 #include "resident/resident.h"
@@ -15,7 +16,9 @@ void install_system_programs(computer& pc) {
     dos::program_registry& programs = pc.programs;
     programs.add({"GRIDWARD", "GRIDWARD.EXE", 0x1000, [] {
                       // gridward is its rooms: each puts its screens' actions in the main menu.
-                      return gridward::make_program({gridward::register_shell_actions, gridward::register_monitor_actions});
+                      return gridward::make_program({gridward::register_shell_actions,
+                                                     gridward::register_report_viewer_actions,
+                                                     gridward::register_monitor_actions});
                   }});
     programs.add({"GWLOG", "GWLOG.EXE", 0x0400, gwlog::make_program});
     programs.add({"GWMACRO", "GWMACRO.EXE", 0x0400, gwmacro::make_program});

@@ -8,6 +8,7 @@
 #include "shell/gridward_run.h"
 #include "shell/macro_screen.h"
 #include "shell/parameter_screens.h"
+#include "shell/session_screen.h"
 #include "shell/start_up.h"
 
 namespace gridward {
@@ -48,6 +49,7 @@ void register_shell_actions(gridward_run& run) {
     register_about_exit_actions(run);
     register_parameter_actions(run);
     register_macro_actions(run);
+    register_session_actions(run);
 }
 
 std::unique_ptr<pc::dos::program> make_program(std::initializer_list<room_registration> rooms) {

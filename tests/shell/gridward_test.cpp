@@ -99,8 +99,9 @@ TEST(shell_gridward, in_colour_text_the_graphics_entries_say_so_and_the_exit_end
                     "key Down Enter\nwait-screen \"Color EGA graphics required.\" 5s\nwait 4s\n"
                     "key Up Right Enter\nwait-screen \"Color EGA graphics required.\" 5s\nwait 4s\n"
                     "key Left\n"
-                    // 13 has no action yet: nothing happens, the menu stays.
-                    "key Down Down Enter\nwait 1s\nexpect-screen \"Analyse GW_DAT.TXT\"\n"
+                    // 13 runs in text too: without PWR_LOG.TXT it says so, and the menu stays.
+                    "key Down Down Enter\nwait-screen \"Power quality log file is empty.\" 3s\nwait 3s\n"
+                    "expect-screen \"Analyse GW_DAT.TXT\"\n"
                     "expect-no-screen \"Color EGA graphics required.\"\nkey Up Up\n"
                     // The about screen: F1 does nothing there; its button leaves.
                     "key Right Right Right Enter\nwait-screen \"the resident monitor\" 5s\n"

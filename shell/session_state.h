@@ -1,0 +1,32 @@
+#pragma once
+// What the session and the text view keep for the whole run of gridward, in
+// the run's room slot "session".
+#include <cstdint>
+#include <memory>
+
+#include "common/uart.h"
+#include "link/serial_port.h"
+#include "pc/crt/crt.h"
+
+namespace gridward {
+
+struct gridward_run;
+
+struct session_state {
+    // The text view: the frame's drawing (handed in from above shell) and the
+    // DOS block holding the screen beneath the frame while it is up (0: none).
+    void (*draw_frame)() = nullptr;
+    uint16_t under_frame = 0;
+    // The critical-error handler that fails the call, registered once.
+    pc::far_ptr fail_handler;
+    // The session's port: one driver for the run, so its interrupt handler is
+    // registered once and XON/XOFF state lives as long as the run.
+    port_config cfg{};
+    std::unique_ptr<serial_port> port;
+    int port_open = 0;
+};
+
+// The run's session state (made on first use); null when every slot is taken.
+session_state* session_state_of(gridward_run& run);
+
+}  // namespace gridward

@@ -1,0 +1,83 @@
+#include "shell/text_view.h"
+
+#include "pc/crt/stdio.h"
+#include "pc/gfx/gfx.h"
+#include "pc/kit/kit_editor.h"
+#include "pc/kit/kit_window.h"
+#include "shell/gridward_run.h"
+#include "shell/session_state.h"
+
+namespace gridward {
+
+namespace {
+// The text-view frame's outer rectangle.
+constexpr int frame_left = 8, frame_top = 28, frame_right = 631, frame_bottom = 307;
+}  // namespace
+
+session_state* session_state_of(gridward_run& run) { return room_state<session_state>(run, "session"); }
+
+kit_editor* text_view_editor(gridward_run& run) { return kit_editor_of(run.screens[scr_on_line], 0); }
+
+void set_text_view_frame(gridward_run& run, void (*draw)()) {
+    if (session_state* s = session_state_of(run)) s->draw_frame = draw;
+}
+
+void text_view_show(gridward_run& run) {
+    kit_window* screen = run.screens[scr_on_line];
+    session_state* s = session_state_of(run);
+    if (!run.graphics_mode || !s || !s->draw_frame) {
+        kit_window_paint(screen, KIT_PAINT_ALL);
+        return;
+    }
+    gfx_set_viewport_whole_screen();
+    gfx_set_clip_region(0, 0, 639, 349);
+    // The frame reaches beyond the window's own save-under: keep what it covers.
+    if (!s->under_frame) {
+        long size = gfx_image_size(frame_left, frame_top, frame_right, frame_bottom);
+        uint16_t block = 0;
+        if (size > 0 && crt::allocmem(uint16_t(size / 16 + 1), &block) == -1) {
+            gfx_get_image(frame_left, frame_top, frame_right, frame_bottom, pc::far_ptr{block, 0});
+            s->under_frame = block;
+        }
+    }
+    kit_window_paint(screen, KIT_PAINT_ALL);
+    s->draw_frame();
+}
+
+void text_view_frame_put_back(gridward_run& run) {
+    session_state* s = session_state_of(run);
+    if (!run.graphics_mode || !s || !s->under_frame) return;
+    mouse_pointer_hide();
+    gfx_set_viewport_whole_screen();
+    gfx_put_image(frame_left, frame_top, pc::far_ptr{s->under_frame, 0});
+    mouse_pointer_show();
+    crt::freemem(s->under_frame);
+    s->under_frame = 0;
+}
+
+int print_text_view(gridward_run& run, kit_editor* text) {
+    session_state* s = session_state_of(run);
+    pc::far_ptr fail;
+    if (s && !s->fail_handler.null()) fail = s->fail_handler;
+    else {
+        // A printer that is off or out of paper fails the write: no question.
+        fail = crt::interrupt_handler([](crt::regs& r) { r.al = 3; });
+        if (s) s->fail_handler = fail;
+    }
+    pc::far_ptr before = crt::getvect(0x24);
+    crt::setvect(0x24, fail);
+    int printed = 0;
+    crt::FILE* prn = crt_stdprn;
+    if (crt::fputc(0, prn) < 0) {
+        run.msg.message_box("Printer not ready!", 2, 1, "", "", "");
+    } else if (kit_editor_write(text, prn) < 0) {
+        run.msg.message_box("Printer error!", 2, 1, "", "", "");
+    } else {
+        crt::fputc(0x0C, prn);
+        printed = 1;
+    }
+    crt::setvect(0x24, before);
+    return printed;
+}
+
+}  // namespace gridward
