@@ -14,7 +14,9 @@
 #include "gwpc/programs.h"
 #include "pc/devices/pty_line.h"
 #include "pc/front/terminal.h"
+#if GW_WINDOW
 #include "pc/window/window.h"
+#endif
 #include "pc/script/control.h"
 #include "pc/script/runner.h"
 
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gwpc: cannot use %s as drive C:\n", o.pc.drive_dir.c_str());
         return 2;
     }
+#if GW_WINDOW
     std::unique_ptr<pc::window_frontend> window;
     if (o.frontend == pc::frontend_kind::window) {
         window = std::make_unique<pc::window_frontend>();
@@ -90,6 +93,12 @@ int main(int argc, char** argv) {
             o.frontend = pc::frontend_kind::terminal;
         }
     }
+#else
+    if (o.frontend == pc::frontend_kind::window) {
+        std::fprintf(stderr, "gwpc: this build has no window (built without SDL2); using the terminal\n");
+        o.frontend = pc::frontend_kind::terminal;
+    }
+#endif
 
     pc::computer pc(o.pc);
     if (!pc.com.errors().empty()) {
@@ -153,6 +162,7 @@ int main(int argc, char** argv) {
         pc.m.present = [&] { term->present(pc.b.video.graphics() ? graphics_notice() : pc.screen()); };
         pc.b.on_bell = [&] { term->bell(); };
     }
+#if GW_WINDOW
     if (window) {
         // Closing the window powers the PC off.
         pc.m.add_host_source({-1, [&] {
@@ -166,10 +176,13 @@ int main(int argc, char** argv) {
             window->tone(hz);
         };
     }
+#endif
 
     int status = pc.boot();
     if (term) term->stop();
+#if GW_WINDOW
     if (window) window->stop();
+#endif
     if (!pc.diagnostic().empty()) std::fprintf(stderr, "gwpc: %s\n", pc.diagnostic().c_str());
     return status;
 }

@@ -83,7 +83,9 @@ TEST(shell_session_resident, suspended_for_the_session_on_its_port_and_reactivat
             if (p > to) ++after;
         }
         EXPECT_EQ(during, 0) << r.what << ": no poll while suspended";
-        if (r.last[0] == 'F') EXPECT_GT(to - from, 10.0) << r.what << ": the session outlasted a poll period";
+        if (r.last[0] == 'F') {
+            EXPECT_GT(to - from, 10.0) << r.what << ": the session outlasted a poll period";
+        }
         EXPECT_GE(after, 1) << r.what << ": polling resumes";
         EXPECT_EQ(t.exists("GRIDWARD/SESSION.TXT"), r.saved) << r.what;
         EXPECT_EQ(t.pc().screen_text().find("COM2 not found."), std::string::npos);
