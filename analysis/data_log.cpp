@@ -79,23 +79,31 @@ int open_data_log(const char* path, data_log_reader& log) {
 }
 
 int convert_record(const char* record, analysis_sample& sample, kit_time_stamp& stamp) {
-    char text[data_record_length + 1];
-    std::memcpy(text, record, data_record_length);
-    text[data_record_length] = 0;
-    int month = 0, day = 0, hour = 0, minute = 0, second = 0, status1 = 0, status2 = 0, alarms = 0, battery = 0;
+    // Each field is read from its own characters, so one that stops short (a
+    // hexadecimal digit of the alarm word, a letter) costs only itself.
+    auto field = [record](int at, int width, const char* conversion, void* out) {
+        char text[8] = {};
+        std::memcpy(text, record + at, size_t(width));
+        return std::sscanf(text, conversion, out) == 1 ? 1 : 0;
+    };
+    int month = 0, day = 0, hour = 0, minute = 0, second = 0, battery = 0;
     double ac_in = 0, ac_out = 0, celsius = 0, load = 0;
-    int fields = std::sscanf(text, "%2d%2d%2d%2d%2d%2d%2d%4d%4lf%4lf%4d%*4d%4lf%3lf", &month, &day, &hour, &minute,
-                             &second, &status1, &status2, &alarms, &ac_in, &ac_out, &battery, &celsius, &load);
-    if (fields < 0) fields = 0;  // nothing but blanks
+    int stamp_fields = field(0, 2, "%2d", &month) + field(2, 2, "%2d", &day) + field(4, 2, "%2d", &hour) +
+                       field(6, 2, "%2d", &minute) + field(8, 2, "%2d", &second);
+    field(18, 4, "%4lf", &ac_in);
+    field(22, 4, "%4lf", &ac_out);
+    field(26, 4, "%4d", &battery);
+    field(34, 4, "%4lf", &celsius);
+    field(38, 3, "%3lf", &load);
     stamp = kit_time_stamp{0, month - 1, day, hour, minute, second};
     sample = analysis_sample{};
     sample.ac_in = reading(ac_in);
     sample.ac_out = reading(ac_out);
     sample.battery = battery / 10.0;
     sample.load = reading(load);
-    // The temperature is kept as Celsius here; the caller converts it to the unit.
+    // Kept in Celsius here; the caller converts it to the unit.
     sample.temperature = reading(celsius);
-    return fields;
+    return stamp_fields == 5;
 }
 
 int16_t converted_temperature(double celsius, char unit) {
@@ -132,9 +140,11 @@ void read_samples(data_log_reader& log, char temp_unit, analysis_summary& summar
     // Year, and so have all records after it.
     int year = 0;
     char record[data_record_length];
-    for (int i = 1; i < log.table.capacity; ++i) {
-        if (crt::fread(record, 1, data_record_length, log.file) != size_t(data_record_length)) break;
-        convert_record(record, s, stamp);
+    while (summary.sample_count < log.table.capacity &&
+           crt::fread(record, 1, data_record_length, log.file) == size_t(data_record_length)) {
+        // A record without a time stamp has no place on the time axis, and
+        // would turn the year for every record after it.
+        if (!convert_record(record, s, stamp)) continue;
         stamp.year = year;
         int32_t seconds = kit_calendar_difference(&reference, &stamp);
         if (seconds < 0) {
@@ -148,7 +158,7 @@ void read_samples(data_log_reader& log, char temp_unit, analysis_summary& summar
         s.temperature = converted_temperature(s.temperature, temp_unit);
         if (s.temperature > summary.temp_top) summary.temp_top = int16_t(s.temperature);
         if (truncated(s.load) > summary.load_top) summary.load_top = truncated(s.load);
-        put_sample(log.table, i, s);
+        put_sample(log.table, summary.sample_count, s);
         ++summary.sample_count;
     }
     crt::fclose(log.file);

@@ -76,11 +76,13 @@ int open_data_log(const char* path, data_log_reader& log);
 void read_samples(data_log_reader& log, char temp_unit, analysis_summary& summary);
 void release_samples(sample_table& table);
 
-// One record through the log's conversion pattern, with the C library's
-// formatted-input rules: what the pattern does not fill stays 0, and a number a
-// field cannot hold (not finite, or beyond what its four characters can write)
-// counts as 0. The time stamp gets month 0-11 and year 0. The number of fields
-// converted.
+// One record through the log's conversions, each field read from its own
+// characters with the C library's formatted-input rules (%2d for the five fields
+// of the time stamp, %4lf for the AC volts and the temperature, %4d for the
+// battery's tenths, %3lf for the load): a field that does not convert is 0, and
+// so is a number no reading can be (not finite, or beyond what four characters
+// of digits write). The time stamp gets month 0-11 and year 0. 1 when the time
+// stamp converted whole.
 int convert_record(const char* record, analysis_sample& sample, kit_time_stamp& stamp);
 // A Celsius reading in the unit: truncated, and for 'F' scaled in 16-bit
 // integer arithmetic (25 gives 77, 26 gives 78).
