@@ -79,7 +79,11 @@ void show_detail_graph(analysis_view& view, int g) {
         if (kit_key_waiting()) {
             key = kit_read_key();
         } else {
-            if (take_mouse_event().right_or_middle) break;
+            if (take_mouse_event().right_or_middle) {
+                // Its release would leave the overview too.
+                wait_buttons_released();
+                break;
+            }
             crt::relax();
             continue;
         }

@@ -90,4 +90,16 @@ graph_click take_mouse_event() {
 
 void clear_mouse_event() { kit_mouse_refresh()->event = KIT_MOUSE_CLEARED; }
 
+void wait_buttons_released() {
+    for (;;) {
+        crt::regs r;
+        r.ax = 3;
+        r.bx = 0;  // stays 0 without a driver
+        crt::int86(0x33, &r, &r);
+        if (!(r.bx & 7)) break;
+        crt::relax();
+    }
+    clear_mouse_event();
+}
+
 }  // namespace gridward

@@ -37,5 +37,8 @@ struct graph_click {
 };
 graph_click take_mouse_event();
 void clear_mouse_event();
+// Waits until no mouse button is held, then clears the record: a view left by a
+// button press leaves its release to nobody.
+void wait_buttons_released();
 
 }  // namespace gridward
