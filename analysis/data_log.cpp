@@ -86,15 +86,36 @@ int convert_record(const char* record, analysis_sample& sample, kit_time_stamp& 
         std::memcpy(text, record + at, size_t(width));
         return std::sscanf(text, conversion, out) == 1 ? 1 : 0;
     };
+    // gwlog writes digits only: those need no scanner (the same values, quickly).
+    auto digits = [record](int at, int width, long& value) {
+        value = 0;
+        for (int i = at; i < at + width; ++i) {
+            if (record[i] < '0' || record[i] > '9') return false;
+            value = value * 10 + (record[i] - '0');
+        }
+        return true;
+    };
+    auto whole = [&](int at, int width, int* out) {
+        long v;
+        if (!digits(at, width, v)) return field(at, width, width == 2 ? "%2d" : "%4d", out);
+        *out = int(v);
+        return 1;
+    };
+    auto real = [&](int at, int width, double* out) {
+        long v;
+        if (!digits(at, width, v)) return field(at, width, width == 3 ? "%3lf" : "%4lf", out);
+        *out = double(v);
+        return 1;
+    };
     int month = 0, day = 0, hour = 0, minute = 0, second = 0, battery = 0;
     double ac_in = 0, ac_out = 0, celsius = 0, load = 0;
-    int stamp_fields = field(0, 2, "%2d", &month) + field(2, 2, "%2d", &day) + field(4, 2, "%2d", &hour) +
-                       field(6, 2, "%2d", &minute) + field(8, 2, "%2d", &second);
-    field(18, 4, "%4lf", &ac_in);
-    field(22, 4, "%4lf", &ac_out);
-    field(26, 4, "%4d", &battery);
-    field(34, 4, "%4lf", &celsius);
-    field(38, 3, "%3lf", &load);
+    int stamp_fields = whole(0, 2, &month) + whole(2, 2, &day) + whole(4, 2, &hour) + whole(6, 2, &minute) +
+                       whole(8, 2, &second);
+    real(18, 4, &ac_in);
+    real(22, 4, &ac_out);
+    whole(26, 4, &battery);
+    real(34, 4, &celsius);
+    real(38, 3, &load);
     stamp = kit_time_stamp{0, month - 1, day, hour, minute, second};
     sample = analysis_sample{};
     sample.ac_in = reading(ac_in);
