@@ -1,5 +1,6 @@
 #include "gwpc/programs.h"
 
+#include "analysis/analysis_room.h"
 #include "analysis/report_viewer.h"
 #include "macro/gwmacro.h"
 #include "monitor/realtime_monitor.h"
@@ -17,6 +18,7 @@ void install_system_programs(computer& pc) {
     programs.add({"GRIDWARD", "GRIDWARD.EXE", 0x1000, [] {
                       // gridward is its rooms: each puts its screens' actions in the main menu.
                       return gridward::make_program({gridward::register_shell_actions,
+                                                     gridward::register_analysis_actions,
                                                      gridward::register_report_viewer_actions,
                                                      gridward::register_monitor_actions});
                   }});
