@@ -16,7 +16,7 @@ const char* usage() {
            "  --drive DIR            host directory of drive C: (default ~/.local/share/gridward/C)\n"
            "  --com1 .. --com4 SPEC  ups[:type0|:type1] | modem | tty:DEVICE | pty | tcp:HOST:PORT\n"
            "                         | listen:PORT | loop | none   (default: --com1 ups:type0)\n"
-           "  --lpt1 .. --lpt3 SPEC  file:PATH | off | paper-out | none\n"
+           "  --lpt1 .. --lpt3 SPEC  file:PATH | png:DIR | off | paper-out | none\n"
            "  --video ega|cga|mda    display adapter (default ega; cga with the terminal frontend)\n"
            "  --mouse | --no-mouse   a mouse driver on INT 33h, or none (default none)\n"
            "  --cpu 86|286|386       (default 386)\n"
@@ -68,7 +68,8 @@ bool com_spec_valid(const std::string& s) {
 }
 
 bool lpt_spec_valid(const std::string& s) {
-    return s == "off" || s == "paper-out" || s == "none" || (s.rfind("file:", 0) == 0 && s.size() > 5);
+    return s == "off" || s == "paper-out" || s == "none" || (s.rfind("file:", 0) == 0 && s.size() > 5) ||
+           (s.rfind("png:", 0) == 0 && s.size() > 4);
 }
 
 }  // namespace
