@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pc/boot/far_ends.h"
+#include "pc/boot/page_printer.h"
 #include "pc/crt/crt.h"
 #include "pc/front/cp437.h"
 
@@ -40,6 +41,7 @@ computer::computer(const pc_config& c)
         const std::string& spec = cfg.lpt[i];
         if (spec.rfind("file:", 0) == 0)
             b.attach_printer(i, std::make_unique<switchable_printer>(spec.substr(5), printer_power::on));
+        else if (spec.rfind("png:", 0) == 0) b.attach_printer(i, std::make_unique<page_printer>(spec.substr(4)));
         else if (spec == "off") b.attach_printer(i, std::make_unique<switchable_printer>("", printer_power::off));
         else if (spec == "paper-out")
             b.attach_printer(i, std::make_unique<switchable_printer>("", printer_power::paper_out));

@@ -31,7 +31,7 @@ const char* usage() {
            "Serial ports and printers:\n"
            "  --com1 .. --com4 SPEC  ups[:type0|:type1] | modem | tty:DEVICE | pty | tcp:HOST:PORT\n"
            "                         | listen:PORT | loop | none   (default: --com1 ups:type0)\n"
-           "  --lpt1 .. --lpt3 SPEC  file:PATH | off | paper-out | none\n"
+           "  --lpt1 .. --lpt3 SPEC  file:PATH | png:DIR | off | paper-out | none\n"
            "\n"
            "Running and testing:\n"
            "  --run \"COMMAND LINE\"   run after AUTOEXEC.BAT (repeatable)\n"
@@ -83,7 +83,8 @@ bool com_spec_valid(const std::string& s) {
 }
 
 bool lpt_spec_valid(const std::string& s) {
-    return s == "off" || s == "paper-out" || s == "none" || (s.rfind("file:", 0) == 0 && s.size() > 5);
+    return s == "off" || s == "paper-out" || s == "none" || (s.rfind("file:", 0) == 0 && s.size() > 5) ||
+           (s.rfind("png:", 0) == 0 && s.size() > 4);
 }
 
 }  // namespace
