@@ -3,6 +3,7 @@
 #include "analysis/data_log.h"
 #include "analysis/frames.h"
 #include "analysis/graphs.h"
+#include "analysis/print_screen.h"
 #include "common/file_names.h"
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_window.h"
@@ -12,9 +13,11 @@ namespace gridward {
 
 namespace {
 
-// Alt-P in the graphs calls this. The screen print and PCX export are wired in
-// here, in this one line, when they land; until then Alt-P does nothing.
-constexpr print_hook analysis_print = nullptr;
+// Alt-P in the graphs: the print selection, then the printer or a PCX file.
+int analysis_print(gridward_run& run, int from_detail) {
+    print_screen(run, from_detail ? print_from_detail : print_from_overview);
+    return 0;
+}
 
 struct analysis_state {
     analysis_summary summary;
