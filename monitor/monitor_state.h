@@ -8,7 +8,7 @@
 #include "common/uart.h"
 #include "common/ups_protocol.h"
 #include "link/serial_port.h"
-#include "pc/machine/memory.h"
+#include "pc/crt/crt.h"
 
 namespace gridward {
 
@@ -25,7 +25,7 @@ struct monitor_state {
     // The current readings: the cycle's frame and load, or the resident's record.
     char frame[status_frame_length + 1] = {};
     int load = -1;
-    pc::far_ptr record;
+    crt::far_ptr record;
 
     frame_rect panel_edges[panel_count] = {};
     char title[64] = {};  // the text of "bottom_screen"'s first field

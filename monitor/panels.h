@@ -2,7 +2,7 @@
 // The monitor's six panels: their labels, and the readings drawn into them from
 // a status frame (the port or the modem) or from the resident's status record.
 #include "analysis/frames.h"
-#include "pc/machine/memory.h"
+#include "pc/crt/crt.h"
 
 namespace gridward {
 
@@ -21,7 +21,7 @@ void draw_panel_labels(char temp_unit);
 // Where one display takes its readings from.
 struct reading_source {
     const char* frame = nullptr;  // the cycle's status frame (80 characters), or
-    pc::far_ptr record;           // the resident's status record, read as it is drawn
+    crt::far_ptr record;  // the resident's status record, read as it is drawn
     int load = -1;                // the cycle's load, with a frame
 };
 
