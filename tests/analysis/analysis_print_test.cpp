@@ -8,6 +8,7 @@
 #include "pc/front/png.h"
 #include "tests/analysis/analysis_records.h"
 #include "tests/analysis/print_room.h"
+#include "tests/support/cnf_file.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {
@@ -24,12 +25,8 @@ struct analysis_print_pc {
               pages = c.drive_dir.substr(0, c.drive_dir.size() - 2) + "/pages";
               c.lpt[0] = "png:" + pages;
           }) {
-        ::mkdir(t.host("GRIDWARD").c_str(), 0755);
-        cnf_record cnf;
-        cnf_set_defaults(cnf);
-        uint8_t bytes[cnf_file_size];
-        cnf_encode(cnf, bytes);
-        t.write_file("GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+        // A configuration of its own, so that start-up neither warns nor rings.
+        testing::write_cnf(t);
         t.write_file("GRIDWARD/GW_DAT.TXT", testing::data_log(testing::minute_records(30)));
     }
     int run(const std::string& s) {

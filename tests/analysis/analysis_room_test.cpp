@@ -6,6 +6,7 @@
 
 #include "common/cnf_record.h"
 #include "tests/analysis/analysis_records.h"
+#include "tests/support/cnf_file.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {
@@ -19,13 +20,8 @@ struct analysis_pc {
               c.mouse = true;
               c.memory_kb = memory_kb;
           }) {
-        ::mkdir(t.host("GRIDWARD").c_str(), 0755);
         // A configuration of its own, so that start-up neither warns nor rings.
-        cnf_record cnf;
-        cnf_set_defaults(cnf);
-        uint8_t bytes[cnf_file_size];
-        cnf_encode(cnf, bytes);
-        t.write_file("GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+        testing::write_cnf(t);
         t.pc().m.log.listener = [this](const std::string& line) {
             if (line.find(" BEL") != std::string::npos) ++bells;
         };

@@ -16,6 +16,7 @@
 #include "common/cnf_record.h"
 #include "monitor/segments.h"
 #include "pc/bios/key_codes.h"
+#include "tests/support/cnf_file.h"
 #include "tests/support/test_pc.h"
 
 namespace pc::testing {
@@ -35,13 +36,7 @@ struct monitor_pc {
 
     void boot(std::function<void(cnf_record&)> cnf_tweak = {}, std::function<void(pc_config&)> pc_tweak = {}) {
         t = std::make_unique<test_pc>(pc_tweak);
-        ::mkdir(t->host("GRIDWARD").c_str(), 0755);
-        cnf_record cnf;
-        cnf_set_defaults(cnf);
-        if (cnf_tweak) cnf_tweak(cnf);
-        uint8_t bytes[cnf_file_size];
-        cnf_encode(cnf, bytes);
-        t->write_file("GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+        write_cnf(*t, cnf_tweak);
         t->pc().m.log.listener = [this](const std::string& line) {
             size_t blank = line.find(' ');
             size_t quote = line.find(" \"", blank + 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/cnf_record.h"
+#include "tests/support/cnf_file.h"
 #include "tests/support/test_pc.h"
 
 namespace pc::session_testing {
@@ -102,15 +103,7 @@ inline std::string transcript_of(const std::string& received) {
     return file;
 }
 
-inline void write_cnf(testing::test_pc& t, const std::function<void(cnf_record&)>& tweak = {}) {
-    ::mkdir(t.host("GRIDWARD").c_str(), 0755);
-    cnf_record cnf;
-    cnf_set_defaults(cnf);
-    if (tweak) tweak(cnf);
-    uint8_t bytes[cnf_file_size];
-    cnf_encode(cnf, bytes);
-    t.write_file("GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
-}
+using testing::write_cnf;
 
 inline size_t count_of(const std::string& s, const std::string& what) {
     size_t n = 0;
