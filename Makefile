@@ -15,7 +15,7 @@ test-deps:
 
 build: deps
 	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target gwpc
 
 run: build
 	./build/release/gwpc $(ARGS)
@@ -26,6 +26,7 @@ test: test-deps
 	ctest --preset sanitize -j $(JOBS)
 
 bench: build
+	cmake --build --preset release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
 
 install: build
