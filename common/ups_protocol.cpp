@@ -68,11 +68,16 @@ const char* alarm_bit_text(int ups_type, int bit) {
 }
 
 namespace {
+constexpr int load_value_bound = 99999;
+
 int leading_decimal(const char* p) {
     while (*p == ' ') ++p;
+    // A garbled answer may hold any number of digits: the value stops growing
+    // at a bound no load reaches, instead of overflowing.
     int v = 0;
-    while (*p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
-    return v;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (v < load_value_bound) v = v * 10 + (*p - '0');
+    return v < load_value_bound ? v : load_value_bound;
 }
 }  // namespace
 

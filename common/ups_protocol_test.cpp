@@ -102,6 +102,9 @@ TEST(ups_load, answers_of_both_types_and_the_resident_poll) {
     EXPECT_EQ(load_after_percent("%  7"), 7);
     EXPECT_EQ(load_after_percent("no percent here"), -1);
     EXPECT_EQ(load_at_start("  63 PERCENT"), 63);
+    // Noise can make a long run of digits: the value is bounded, not overflowed.
+    EXPECT_EQ(load_at_start("12241530450000000100001A"), 99999);
+    EXPECT_EQ(load_after_percent("% 99999999999999"), 99999);
     std::string poll = "F\r\n=>" + sample + "\r\n=>D 16\r\n" + std::string(10, '.') + "LOAD % 045\r\n=>";
     char load[3];
     ASSERT_TRUE(resident_load_chars(poll.c_str(), int(poll.size()), load));
