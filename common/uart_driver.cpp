@@ -1,5 +1,6 @@
 #include "common/uart_driver.h"
 
+#include "common/bios_ticks.h"
 #include "pc/crt/crt.h"
 
 namespace uart {
@@ -37,9 +38,15 @@ void transmit_slot::write_pending(uint16_t base) {
     crt::enable();
 }
 
+void transmit_slot::hold() {
+    held_since = bios_tick_count();
+    held = 1;
+}
+
 void transmit_slot::send(uint16_t base, uint8_t c, volatile uint16_t& timeout_ticks, volatile uint16_t& timed_out) {
     ch = c;
     pending = 1;
+    if (held && ticks_between(held_since, bios_tick_count()) >= xoff_hold_limit_ticks) held = 0;
     if (held) return;
     timeout_ticks = transmit_timeout_ticks;
     timed_out = 0;

@@ -44,7 +44,9 @@ constexpr int temperature = 62;   // degrees Celsius, 4 digits
 constexpr int frame_offset_type0 = 4, frame_offset_type1 = 2;
 
 int hex_digit(char c);
-// True when the 40 pair values sum to a multiple of 256.
+bool is_hex_digit(char c);  // 0-9, a-f, A-F
+// True when all 80 characters are hexadecimal digits and the 40 pair values sum
+// to a multiple of 256.
 bool status_frame_valid(const char* frame);
 // The value of n characters read as hexadecimal digits (hex_digit of each).
 int frame_hex(const char* frame, int at, int n);
@@ -63,4 +65,12 @@ int load_at_start(const char* text);
 // gwlog's poll answer: the three characters starting two positions after the
 // first "%" found from position 70, among at most 100 characters. False when
 // there is none.
+// False too when the three characters are not a number (blanks, then digits).
 bool resident_load_chars(const char* answer, int length, char out[3]);
+bool load_chars_are_a_number(const char load[3]);
+
+// gwlog's 41-character status record from its poll answer (the frame 4 in, the
+// load after it), NUL-ended; false, with an empty record, when the answer is
+// 114 characters or shorter, the frame fails its test or the load is no number.
+constexpr int resident_record_length = 41;
+bool resident_status_record(const char* answer, int length, char record[resident_record_length + 1]);

@@ -102,6 +102,9 @@ TEST(ups_load, answers_of_both_types_and_the_resident_poll) {
     EXPECT_EQ(load_after_percent("%  7"), 7);
     EXPECT_EQ(load_after_percent("no percent here"), -1);
     EXPECT_EQ(load_at_start("  63 PERCENT"), 63);
+    // Noise can make a long run of digits: the value is bounded, not overflowed.
+    EXPECT_EQ(load_at_start("12241530450000000100001A"), 99999);
+    EXPECT_EQ(load_after_percent("% 99999999999999"), 99999);
     std::string poll = "F\r\n=>" + sample + "\r\n=>D 16\r\n" + std::string(10, '.') + "LOAD % 045\r\n=>";
     char load[3];
     ASSERT_TRUE(resident_load_chars(poll.c_str(), int(poll.size()), load));
@@ -112,6 +115,53 @@ TEST(ups_load, answers_of_both_types_and_the_resident_poll) {
     EXPECT_EQ(std::string(load, 3), "123");
     std::string late = std::string(170, 'x') + "% 999";
     EXPECT_FALSE(resident_load_chars(late.c_str(), int(late.size()), load));
+}
+
+}  // namespace
+
+namespace {
+
+// Characters that are no hexadecimal digits but that hex_digit turns into the
+// same pair value: the sum alone would let them through.
+TEST(ups_frame, a_pair_that_is_not_hexadecimal_fails_even_when_the_sum_holds) {
+    struct row {
+        const char* pair;
+    };
+    const row rows[] = {{"Z~"}, {"!!"}, {"G0"}, {"0g"}, {" 0"}, {"0\x10"}};
+    std::string good = frame_with_sum(sample.substr(0, 78), 0);
+    ASSERT_TRUE(status_frame_valid(good.c_str()));
+    for (const row& r : rows) {
+        // The pair goes in at 10-11 (not interpreted); the last pair restores the sum.
+        std::string body = good.substr(0, 78);
+        body.replace(10, 2, r.pair);
+        std::string frame = frame_with_sum(body, 0);
+        int sum = 0;
+        for (int i = 0; i < 80; i += 2) sum += 16 * hex_digit(frame[size_t(i)]) + hex_digit(frame[size_t(i) + 1]);
+        EXPECT_EQ(sum % 256, 0) << r.pair;  // the old test would have taken it
+        EXPECT_FALSE(status_frame_valid(frame.c_str())) << r.pair;
+    }
+}
+
+TEST(ups_load, a_resident_load_that_is_not_a_number_fails_the_poll) {
+    struct row {
+        const char* load;
+        bool taken;
+    };
+    const row rows[] = {{"045", true}, {" 45", true}, {"  5", true}, {"\x10" "45", false},
+                        {"4 5", false}, {"   ", false}, {"04\r", false}, {"-45", false}};
+    for (const row& r : rows) {
+        // The frame starts 4 characters into the answer.
+        std::string poll = "F\r\n>" + frame_with_sum(sample.substr(0, 78), 0) + "\r\n=>D 16\r\n" +
+                           std::string(10, '.') + "LOAD % " + std::string(r.load, 3) + "\r\n=>";
+        char record[resident_record_length + 1];
+        EXPECT_EQ(resident_status_record(poll.c_str(), int(poll.size()), record), r.taken) << r.load;
+        if (r.taken) {
+            EXPECT_EQ(std::string(record).size(), 41u);
+            EXPECT_EQ(std::string(record).substr(38), std::string(r.load, 3));
+        } else {
+            EXPECT_EQ(record[0], 0);
+        }
+    }
 }
 
 }  // namespace

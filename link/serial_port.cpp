@@ -91,7 +91,7 @@ void serial_port::port_interrupt(crt::regs& r) {
     if (crt::inportb(uint16_t(base + interrupt_id)) == id_received_data) {
         uint8_t ch = crt::inportb(uint16_t(base + data));
         if (ch == xoff) {
-            tx_.held = 1;
+            tx_.hold();
         } else if (ch == xon) {
             tx_.release(base);
         } else {

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/bios_ticks.h"
+#include "common/whole_append.h"
 #include "pc/crt/stdio.h"
 #include "resident/resident.h"
 
@@ -56,7 +58,7 @@ void resident::time_stamp(char out[24]) {
     out[23] = 0;
 }
 
-void resident::log_event(int number) {
+int resident::log_event(int number) {
     char line[23 + 34];
     time_stamp(line);
     char text[40];
@@ -68,10 +70,8 @@ void resident::log_event(int number) {
         std::strcpy(text, event_texts[number]);
     }
     std::memcpy(line + 23, text, 33);
-    crt::FILE* f = crt::fopen(event_log_path_, "ab");
-    if (!f) return;  // the line is lost
-    crt::fwrite(line, 1, 56, f);
-    crt::fclose(f);
+    // Whole or not at all: a line that does not fit is lost, not torn.
+    return append_whole(event_log_path_, line, event_line_length, 0, true);
 }
 
 void resident::show_message_line(const char* text) {
@@ -99,8 +99,9 @@ void resident::show_message_line(const char* text) {
         crt::pokeb(seg, uint16_t(at + 2 * i + 1), 0x70);
     }
     bell();
-    long start = crt::clock();
-    while ((crt::clock() - start) * 1000 < long(3000 * crt::CLK_TCK)) crt::relax();
+    // The BIOS count starts again at midnight: the wait counts across it.
+    uint32_t start = bios_tick_count();
+    while (double(ticks_between(start, bios_tick_count())) * 1000 < 3000 * crt::CLK_TCK) crt::relax();
     crt::movedata_to(pc::far_ptr{seg, at}, saved, sizeof saved);
 }
 
@@ -121,15 +122,7 @@ void resident::poll_job() {
     int length = link_.rx_count();
     const char* answer = link_.serial_read(length);
     char record[status_record_length + 1] = {};
-    char load[3];
-    if (length > 114 && status_frame_valid(answer + 4) && resident_load_chars(answer, length, load)) {
-        std::memcpy(record, answer + 4, 10);
-        std::memcpy(record + 10, answer + 20, 16);
-        std::memcpy(record + 26, answer + 54, 4);
-        std::memcpy(record + 30, answer + 62, 8);
-        std::memcpy(record + 38, load, 3);
-        record[status_record_length] = 0;
-    }
+    resident_status_record(answer, length, record);
     if (std::strlen(record) == status_record_length) {
         crt::movedata_to(status_record_, record, sizeof record);
         current_job_ = &resident::alarm_job;

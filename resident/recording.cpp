@@ -1,5 +1,6 @@
 // The data log: GW_DAT.TXT, a 4-byte header then 41-character records, and its
 // predecessor GW_DAT.SAV.
+#include "common/whole_append.h"
 #include "pc/crt/stdio.h"
 #include "resident/resident.h"
 
@@ -10,13 +11,13 @@ constexpr uint16_t data_log_version = 0x011A;
 constexpr int records_before_rotation = 360;
 }  // namespace
 
-void resident::create_data_log() {
+int resident::create_data_log() {
     crt::FILE* f = crt::fopen(data_log_path_, "wb");
-    if (!f) return;
-    uint8_t header[4] = {uint8_t(data_log_version), uint8_t(data_log_version >> 8), uint8_t(monitor_hours_),
-                         uint8_t(uint16_t(monitor_hours_) >> 8)};
-    crt::fwrite(header, 1, sizeof header, f);
-    crt::fclose(f);
+    if (!f) return 0;
+    uint8_t header[data_log_header_length] = {uint8_t(data_log_version), uint8_t(data_log_version >> 8),
+                                              uint8_t(monitor_hours_), uint8_t(uint16_t(monitor_hours_) >> 8)};
+    int ok = crt::fwrite(header, 1, sizeof header, f) == sizeof header;
+    return crt::fclose(f) == 0 && ok;
 }
 
 void resident::record_job() {
@@ -25,13 +26,8 @@ void resident::record_job() {
     char record[status_record_length + 1];
     crt::movedata_from(record, status_record_, sizeof record);
     if (record[0]) {
-        // Appended to the file that exists; a missing file is not created here.
-        crt::FILE* f = crt::fopen(data_log_path_, "r+b");
-        if (f) {
-            crt::fseek(f, 0, 2);
-            crt::fwrite(record, 1, status_record_length, f);
-            crt::fclose(f);
-        }
+        // Appended whole to the file that exists; a missing file is not created here.
+        append_whole(data_log_path_, record, status_record_length, data_log_header_length, false);
     } else {
         log_event(event_retry);
     }

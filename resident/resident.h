@@ -13,6 +13,8 @@
 namespace gwlog {
 
 constexpr int status_record_length = 41;
+constexpr int event_line_length = 56;
+constexpr int data_log_header_length = 4;
 
 // Event numbers of the event log.
 enum : int {
@@ -34,6 +36,7 @@ private:
 
     // Start-up and installation.
     uint8_t scan_identifiers(bool& already_resident);
+    void guard_start_up();  // own Ctrl-C and critical-error handlers while the link's hooks stand
     int open_and_test_ups();
     void set_ups_clock();
     void install_hooks();
@@ -55,10 +58,10 @@ private:
     void schedule(job next, uint16_t ticks);
 
     // Events, the data log, the screen, the speaker, the keyboard.
-    void log_event(int number);
+    int log_event(int number);  // 1 when the line was written whole
     void time_stamp(char out[24]);
     void show_message_line(const char* text);
-    void create_data_log();
+    int create_data_log();      // 1 when the header was written
     void alarm_sweep();
     void stuff_keys(const uint16_t* keys, int n);
     void bell();

@@ -16,11 +16,7 @@ void resident::install_hooks() {
     mux_handler_ = crt::interrupt_handler([this](crt::regs& rr) { tsr_control(rr); });
     disk_handler_ = crt::interrupt_handler([this](crt::regs& rr) { disk_hook(rr); });
     // While a job runs: Ctrl-Break and Ctrl-C do nothing, a critical error fails the call.
-    quiet_handler_ = crt::interrupt_handler([](crt::regs&) {});
-    fail_handler_ = crt::interrupt_handler([](crt::regs& rr) {
-        crt::enable();
-        rr.al = 3;
-    });
+    // (quiet_handler_ and fail_handler_ were made for the start-up's guard.)
     old_1c_ = crt::getvect(0x1C);
     crt::setvect(0x1C, timer_handler_);
     old_28_ = crt::getvect(0x28);

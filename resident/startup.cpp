@@ -82,7 +82,8 @@ int resident::main(int argc, char** argv) {
     program_path(cnf_path_, sizeof cnf_path_, dir_, cnf_file_name);
     load_ups_access_codes(dir_, codes_);
 
-    crt::FILE* f = crt::fopen(cnf_path_, "r+b");
+    // Read only: a read-only GRIDWARD.CNF, or a read-only drive, is no reason not to start.
+    crt::FILE* f = crt::fopen(cnf_path_, "rb");
     if (!f) {
         crt::printf("\nConfiguration file missing:\nRun GridWard first.\n\a");
         return 1;
@@ -115,6 +116,7 @@ int resident::main(int argc, char** argv) {
     }
     crt::printf("\nMonitoring UPS on COM%d.\n", port_index_ + 1);
 
+    guard_start_up();
     int status = open_and_test_ups();
     if (status) return status;
     set_ups_clock();
@@ -123,11 +125,15 @@ int resident::main(int argc, char** argv) {
     crt::rename(data_log_path_, data_save_path_);
     status_record_ = crt::static_data(status_record_length + 1);
     macro_area_ = crt::static_data(2 + 2 * macro_max_keys);
-    log_event(event_started);
+    int logged = log_event(event_started);
     crt::printf("Monitoring time is %d hours.\n", monitor_hours_);
     crt::printf("Log file:  %s\n", event_log_path_);
     crt::printf("Data file: %s\n", data_log_path_);
-    create_data_log();
+    int created = create_data_log();
+    // The monitor still watches and shuts down without its files; the user
+    // learns which of them it cannot write.
+    if (!logged) crt::printf("\nCannot write %s:\nevents are not logged.\n\a", event_log_path_);
+    if (!created) crt::printf("\nCannot write %s:\ndata are not recorded.\n\a", data_log_path_);
 
     period_countdown_ = 10;
     job_countdown_ = 0;
@@ -139,6 +145,22 @@ int resident::main(int argc, char** argv) {
     uint16_t ss = crt::stack_segment(), sp = crt::stack_pointer();
     // Everything from the PSP up to 4096 bytes above the stack pointer.
     crt::keep(0, uint16_t((ss - crt::psp()) + (sp + 2048) / 16 + 2048 / 16));
+}
+
+void resident::guard_start_up() {
+    // From here until the program stays resident or closes its link, the link
+    // holds INT 1Ch and the port's IRQ: nothing may end the program with them
+    // pointing into freed memory. Ctrl-C and Ctrl-Break do nothing; a critical
+    // error fails its call, which start-up reports in its own words. DOS puts
+    // both vectors back when the program ends or stays resident.
+    if (quiet_handler_.null()) quiet_handler_ = crt::interrupt_handler([](crt::regs&) {});
+    if (fail_handler_.null())
+        fail_handler_ = crt::interrupt_handler([](crt::regs& rr) {
+            crt::enable();
+            rr.al = 3;
+        });
+    crt::setvect(0x23, quiet_handler_);
+    crt::setvect(0x24, fail_handler_);
 }
 
 int resident::open_and_test_ups() {

@@ -58,7 +58,9 @@ int set_video_mode(gridward_run& run) {
 int draw_logo_first_half(gridward_run& run) {
     uint16_t block = 0;
     if (crt::allocmem(logo_paragraphs, &block) != -1) return fail(run, "Insufficient memory.");
-    run.start.logo = crt::fopen(run.logo_path, "r+b");
+    // Read only: the logo is only read, and a read-only file or drive must not
+    // make it "missing".
+    run.start.logo = crt::fopen(run.logo_path, "rb");
     if (!run.start.logo) {
         crt::freemem(block);
         return fail(run, "Graphics file missing.");
@@ -144,6 +146,13 @@ int start_up(gridward_run& run, const char* start_path, const room_registration*
     // Ctrl-C and Ctrl-Break do nothing for the whole run: both reach the
     // program as INT 23h, whose vector DOS puts back when the program ends.
     crt::setvect(0x23, crt::interrupt_handler([](crt::regs&) {}));
+    // Nor may a critical error end the run: DOS's "Abort" would leave the tick
+    // hook (and an open port's handler) pointing into freed memory. The call
+    // fails instead, and the action that made it says what failed.
+    crt::setvect(0x24, crt::interrupt_handler([](crt::regs& r) {
+        crt::enable();
+        r.al = 3;
+    }));
     program_directory(start_path, run.program_dir, sizeof run.program_dir);
     if (!set_video_mode(run)) return 1;
     kit_mouse_support(1);
