@@ -78,9 +78,9 @@ form_run run_settings(const std::string& keys, bool with_key_function = true, ki
 TEST(kit_form, edits_go_straight_into_the_bound_variables) {
     // Right to COM2 and select it, down to the check box and flip it, down into
     // the phone number (typed past its 5 characters, one rubbed out), down to the
-    // number; Esc ends the form with its own code.
+    // number, whose first digit replaces it; Esc ends the form with its own code.
     form_run r = run_settings("key right space down space down\ntype \"3456789\"\nkey backspace down\n"
-                              "type \"7\"\nkey esc");
+                              "type \"57\"\nkey esc");
     EXPECT_EQ(r.code, KIT_ESCAPED);
     EXPECT_EQ(r.s.port[0], 0);
     EXPECT_EQ(r.s.port[1], 1);
@@ -186,9 +186,20 @@ TEST(kit_form, a_menu_returns_the_chosen_items_code) {
         const char* keys;
         int code;
     };
-    // Two columns: Analysis and Exit, then Temperature beside Analysis.
-    const row rows[] = {{"key enter", 11},       {"key down enter", 16},       {"key up enter", 34},
-                        {"key right enter", 34}, {"key down right enter", 16}, {"key esc", KIT_ESCAPED}};
+    // Two columns: Analysis and Exit, then Temperature beside Analysis. Up and
+    // Down stay in their column, Left and Right go to the nearest row of the next
+    // column; every arrow goes round the ends.
+    const row rows[] = {{"key enter", 11},
+                        {"key down enter", 16},
+                        {"key up enter", 16},
+                        {"key down down enter", 11},
+                        {"key right enter", 34},
+                        {"key right down enter", 34},
+                        {"key right right enter", 11},
+                        {"key left enter", 34},
+                        {"key down right enter", 34},
+                        {"key down right left enter", 11},
+                        {"key esc", KIT_ESCAPED}};
     for (const row& c : rows) {
         for (kit_setup setup : {kit_setup{}, kit_setup{adapter_kind::cga, KIT_DRIVER_COLOR_TEXT, false},
                                 kit_setup{adapter_kind::mda, KIT_DRIVER_MONO_TEXT, false}}) {
