@@ -138,6 +138,38 @@ TEST(shell_gridward, a_declined_exit_returns_to_the_menu_and_a_confirmed_one_res
     }
 }
 
+TEST(shell_gridward, with_a_mouse_the_pointer_shows_on_the_menu_and_on_every_form) {
+    struct row {
+        const char* keys;  // from the menu; the run stops where they leave it
+        const char* shows;
+    };
+    const row rows[] = {
+        {"", "Analyse GW_DAT.TXT"},
+        {"key Right Right Enter\n", "Communication parameters"},
+        {"key Right Right Down Enter\n", "Resident monitor parameters"},
+        {"key Right Right Down Down Enter\n", "Shutdown macro"},
+        {"key Right Right Down Down Down Enter\n", "Temperature unit"},
+        {"key Right Right Right Enter\n", "the resident monitor"},
+        {"key Right Right Right Down Enter\n", "Return to DOS now?"},
+        // Back on the menu after a form.
+        {"key Right Right Enter\nwait 1s\nkey Esc\n", "Analyse GW_DAT.TXT"},
+    };
+    for (adapter_kind video : {adapter_kind::ega, adapter_kind::cga})
+        for (const row& r : rows) {
+            testing::test_pc t([video](pc_config& c) {
+                c.video = video;
+                c.mouse = true;
+            });
+            ASSERT_EQ(t.run(std::string("wait-prompt\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 30s\n"
+                                        "wait 6s\nmouse 300 200\n") +
+                            r.keys + "wait-screen \"" + r.shows + "\" 5s\nwait 1s\n"),
+                      0)
+                << r.shows << ": " << t.failure();
+            EXPECT_TRUE(t.pc().mouse.pointer_shown()) << r.keys << r.shows;
+            EXPECT_EQ(t.pc().mouse.x(), 300);
+        }
+}
+
 TEST(shell_gridward, menu_codes_with_no_place_in_the_table_do_nothing) {
     // A screen file whose menu returns 17, 28 and 39: units past the table's 7
     // entries. 28 once reached into the next column and opened code 31's form.
