@@ -170,6 +170,24 @@ TEST(shell_gridward, with_a_mouse_the_pointer_shows_on_the_menu_and_on_every_for
         }
 }
 
+TEST(shell_gridward, in_graphics_the_screen_reads_the_same_after_forms_and_help_came_and_went) {
+    // The menu as it first shows, then after windows opened and closed over it.
+    gridward_run g;
+    ASSERT_EQ(g.run("wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n"), 0) << g.t.failure();
+    std::string before = g.t.pc().screen_text();
+    gridward_run h;
+    ASSERT_EQ(h.run("wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n"
+                    "key Right Right Enter\nwait-screen \"Communication parameters\" 5s\nkey Tab Tab F1\nwait 1s\n"
+                    "key PgDn Esc\nwait 1s\nkey Esc\nwait 1s\n"
+                    "key Right Enter\nwait-screen \"the resident monitor\" 5s\nkey F1 Esc\nwait 1s\n"
+                    "key Left Left Left Down Down Enter\nwait 1s\nkey Esc\nwait 1s\n"
+                    "key Up Up Right Right Enter\nwait-screen \"Communication parameters\" 5s\nkey Esc\nwait 1s\n"
+                    "key Left Left\nwait 1s\n"),
+              0)
+        << h.t.failure();
+    EXPECT_EQ(h.t.pc().screen_text(), before);
+}
+
 TEST(shell_gridward, menu_codes_with_no_place_in_the_table_do_nothing) {
     // A screen file whose menu returns 17, 28 and 39: units past the table's 7
     // entries. 28 once reached into the next column and opened code 31's form.
