@@ -64,6 +64,10 @@ public:
     // Called just before each host call that goes to the disk (`write` for one
     // that changes it), so the PC's disk access, with its latency, happens then.
     void on_disk_access(std::function<void(bool write)> hook) { disk_access_ = std::move(hook); }
+    // The machine's clock (local time as if it were UTC). With it, what DOS
+    // writes is stamped with the machine's time, not the host's: the host file's
+    // modification time keeps it, so listings and file dates report it.
+    void on_clock(std::function<int64_t()> local_now) { clock_ = std::move(local_now); }
 
     // The canonical form of a DOS path: upper case, "\" separators, starting with
     // "\", no "." or ".." parts, each part cut to 8.3 as DOS cuts it. A relative
@@ -131,10 +135,14 @@ private:
     void disk_access(bool write) const {
         if (disk_access_) disk_access_(write);
     }
+    // The machine's time on a file just written, or a directory just made.
+    void stamp(int fd) const;
+    void stamp(const std::string& host) const;
 
     std::string root_;
     bool write_protected_ = false;
     std::function<void(bool write)> disk_access_;
+    std::function<int64_t()> clock_;
 };
 
 // Packs a host time into DOS's date and time words (local time).
