@@ -76,8 +76,13 @@ public:
     // < = > ? [ ] | and control characters; wildcards only when `wildcards`) give
     // err_path_not_found. ".." above the root gives err_path_not_found.
     // Every operation below takes a canonical path.
+    // A directory's canonical path holds at most max_directory_path characters,
+    // as DOS keeps it: a path through a longer one gives err_path_not_found, and
+    // no longer one is made or becomes the current directory. A blank inside a
+    // name part is refused too; trailing blanks are padding.
     int canonical(std::string_view dos_path, std::string_view cwd, std::string& out,
                   bool wildcards = false) const;
+    static constexpr size_t max_directory_path = 64;
 
     // What is there. A name is matched case-insensitively against the host
     // directory's entries whose names are valid 8.3 names. A missing directory on

@@ -171,6 +171,7 @@ int drive::rename(std::string_view from, std::string_view to) {
 }
 
 int drive::make_directory(std::string_view path) {
+    if (path.size() > max_directory_path) return err_path_not_found;
     if (write_protected_) return err_write_protect;
     std::string host;
     int err = host_path(path, false, host);
