@@ -60,6 +60,15 @@ const pc::text_screen& graphics_notice() {
     return notice;
 }
 
+// The terminal was chosen because there is no display to open a window on, not
+// because the command line asked for it.
+bool terminal_for_want_of_a_display(const pc::gwpc_options& o, int argc, char** argv) {
+    if (o.frontend != pc::frontend_kind::terminal) return false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--frontend") return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +92,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gwpc: cannot use %s as drive C:\n", o.pc.drive_dir.c_str());
         return 2;
     }
+    if (terminal_for_want_of_a_display(o, argc, argv))
+        std::fprintf(stderr, "gwpc: no display (DISPLAY is not set); using the terminal\n");
 #if GW_WINDOW
     std::unique_ptr<pc::window_frontend> window;
     if (o.frontend == pc::frontend_kind::window) {

@@ -18,11 +18,15 @@ void resident::tsr_control(crt::regs& r) {
         r.cx = mux_signature_cx;
         break;
     case MUX_UNLOAD:
+        // Each request is answered on its own: an earlier refusal is forgotten.
+        unload_refused_ = 0;
         unload_requested_ = 1;
         suspended_ = 0;
         run_job();
-        // 1: another program hooked one of our vectors after us, so we stay.
-        r.ax = unload_refused_;
+        // AX = 1 (never the AH:AL of a call, whose AH is C0h or more): another
+        // program hooked one of our vectors after us, so we stay. Otherwise AX
+        // is left as it was.
+        if (unload_refused_) r.ax = 1;
         break;
     case MUX_SUSPEND:
         if (!busy_) suspended_ = 1;

@@ -13,8 +13,10 @@ namespace gridward {
 namespace {
 
 constexpr int macro_load = 3, macro_save = 4;
-// The program directory, a base name of at most 11 characters, ".GWM" and a NUL.
+// The program directory, a base name of at most 8 characters, ".GWM" and a NUL.
 constexpr int macro_path_size = 96;
+// A DOS base name: the field takes no more, so two names never become one file.
+constexpr int macro_name_length = 8;
 
 // The .GWM file of the typed name; 0 when the name is refused (with its message).
 int macro_file_path(gridward_run& run, char* path, int size) {
@@ -30,7 +32,7 @@ int macro_action(void* data, int) {
     room.text[0] = 0;
     room.name[0] = 0;
     kit_field_bind_text(w, 0, room.text, sizeof room.text - 1);
-    kit_field_bind_text(w, 1, room.name, sizeof room.name - 1);
+    kit_field_bind_text(w, 1, room.name, macro_name_length);
     kit_form_set_cursor(w, 0);
     kit_window_paint(w, KIT_PAINT_ALL);
     for (;;) {

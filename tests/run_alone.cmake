@@ -12,3 +12,11 @@ endif()
 if(NOT err MATCHES "drive C: is the new directory ${WORK}/new/C")
   message(FATAL_ERROR "the first boot did not say where drive C: is: ${err}")
 endif()
+
+# Without a display (and without a script) it falls back to the terminal, and
+# says so in one line before anything else can go wrong with the terminal.
+execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY ${WORK}/bin/${name} --drive ${WORK}/new/C
+  WORKING_DIRECTORY ${WORK}/bin INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT err MATCHES "gwpc: no display \\(DISPLAY is not set\\); using the terminal\n")
+  message(FATAL_ERROR "the fallback to the terminal was not told: ${err}")
+endif()

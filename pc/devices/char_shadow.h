@@ -29,7 +29,9 @@ public:
     void read(const ega_planes& planes, text_screen& out) const;
 
 private:
-    static constexpr int depth = 4;
+    // Enough for a stack of windows, each with its explode steps, fill, labels
+    // and cursor colours, over a cell: what lay beneath still reads when they go.
+    static constexpr int depth = 24;
     struct entry {
         uint8_t ch = 0, fg = 0, bg = 0;
         bool used = false;

@@ -13,6 +13,7 @@ kernel::kernel(machine& m, bios& b, program_registry& programs, const dos_config
     : arena(m.mem), machine_(m), bios_(b), drive_(cfg.drive_dir, cfg.read_only), programs_(programs),
       code_{{dos_code_segment, 0}, 0x400, 0, 0} {
     drive_.on_disk_access([this](bool write) { disk_access(write); });
+    drive_.on_clock([this] { return int64_t(bios_.clock_now()); });
 }
 
 kernel::~kernel() = default;

@@ -52,7 +52,7 @@ void kernel::change_directory_call(regs& r) {
     std::string path;
     int err = resolve(far_ptr{r.ds, r.dx}.linear(), path);
     if (!err) {
-        if (drive_.is_directory(path)) cwd_ = path;
+        if (path.size() <= drive::max_directory_path && drive_.is_directory(path)) cwd_ = path;
         else err = err_path_not_found;
     }
     set_error(r, err);

@@ -12,7 +12,7 @@ constexpr size_t sft_size = 40;
 bool device_name(const std::string& canonical, std::string& device) {
     std::string base = canonical.substr(canonical.rfind('\\') + 1);
     base = base.substr(0, base.find('.'));
-    for (const char* d : {"CON", "PRN", "LPT1", "LPT2", "LPT3", "NUL", "AUX"}) {
+    for (const char* d : {"CON", "PRN", "LPT1", "LPT2", "LPT3", "NUL", "AUX", "COM1", "COM2", "COM3", "COM4"}) {
         if (base == d) {
             device = d;
             return true;
@@ -88,7 +88,8 @@ int kernel::open_handle(const std::string& path, uint8_t mode, bool create, uint
     f->mode = create ? 2 : uint8_t(mode & 3);
     if (device_name(path, device)) {
         if (device == "CON") f->type = open_file::kind::con;
-        else if (device == "NUL" || device == "AUX") f->type = open_file::kind::nul;
+        // The serial devices, as AUX: no serial BIOS service carries their bytes.
+        else if (device == "NUL" || device == "AUX" || device.starts_with("COM")) f->type = open_file::kind::nul;
         else {
             f->type = open_file::kind::prn;
             f->printer = device == "PRN" ? 0 : device[3] - '1';

@@ -65,6 +65,8 @@ int cut_part(std::string_view part, bool wildcards, std::string& out) {
     if (ext.find('.') != std::string_view::npos) return err_path_not_found;
     ext = cut(ext, 3);
     if (name.empty()) return err_path_not_found;
+    // A blank inside a name is no 8.3 name (DOS would find no file by it).
+    if (name.find(' ') != std::string_view::npos || ext.find(' ') != std::string_view::npos) return err_path_not_found;
     out = upper(name);
     if (!ext.empty()) out += "." + upper(ext);
     return err_none;
@@ -198,6 +200,7 @@ int drive::canonical(std::string_view dos_path, std::string_view cwd, std::strin
         if (i) out += '\\';
         out += parts[i];
     }
+    if (out.rfind('\\') > max_directory_path) return err_path_not_found;
     return err_none;
 }
 

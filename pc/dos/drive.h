@@ -64,6 +64,10 @@ public:
     // Called just before each host call that goes to the disk (`write` for one
     // that changes it), so the PC's disk access, with its latency, happens then.
     void on_disk_access(std::function<void(bool write)> hook) { disk_access_ = std::move(hook); }
+    // The machine's clock (local time as if it were UTC). With it, what DOS
+    // writes is stamped with the machine's time, not the host's: the host file's
+    // modification time keeps it, so listings and file dates report it.
+    void on_clock(std::function<int64_t()> local_now) { clock_ = std::move(local_now); }
 
     // The canonical form of a DOS path: upper case, "\" separators, starting with
     // "\", no "." or ".." parts, each part cut to 8.3 as DOS cuts it. A relative
@@ -72,8 +76,13 @@ public:
     // < = > ? [ ] | and control characters; wildcards only when `wildcards`) give
     // err_path_not_found. ".." above the root gives err_path_not_found.
     // Every operation below takes a canonical path.
+    // A directory's canonical path holds at most max_directory_path characters,
+    // as DOS keeps it: a path through a longer one gives err_path_not_found, and
+    // no longer one is made or becomes the current directory. A blank inside a
+    // name part is refused too; trailing blanks are padding.
     int canonical(std::string_view dos_path, std::string_view cwd, std::string& out,
                   bool wildcards = false) const;
+    static constexpr size_t max_directory_path = 64;
 
     // What is there. A name is matched case-insensitively against the host
     // directory's entries whose names are valid 8.3 names. A missing directory on
@@ -131,10 +140,14 @@ private:
     void disk_access(bool write) const {
         if (disk_access_) disk_access_(write);
     }
+    // The machine's time on a file just written, or a directory just made.
+    void stamp(int fd) const;
+    void stamp(const std::string& host) const;
 
     std::string root_;
     bool write_protected_ = false;
     std::function<void(bool write)> disk_access_;
+    std::function<int64_t()> clock_;
 };
 
 // Packs a host time into DOS's date and time words (local time).

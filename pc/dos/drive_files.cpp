@@ -92,6 +92,7 @@ int drive::create(std::string_view path, uint8_t attributes, file& out) {
     disk_access(true);
     int fd = ::open(host.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_TRUNC, (attributes & attr_read_only) ? 0444 : 0644);
     if (fd < 0) return open_error();
+    stamp(fd);
     out = file();
     out.fd_ = fd;
     return err_none;
@@ -111,6 +112,7 @@ int drive::write(file& f, const uint8_t* data, uint16_t count, uint16_t& done) {
     disk_access(true);
     ssize_t n = ::write(f.fd_, data, count);
     if (n < 0) return err_access_denied;
+    stamp(f.fd_);
     done = uint16_t(n);
     return err_none;
 }
@@ -118,7 +120,9 @@ int drive::write(file& f, const uint8_t* data, uint16_t count, uint16_t& done) {
 int drive::truncate(file& f) {
     disk_access(true);
     off_t at = ::lseek(f.fd_, 0, SEEK_CUR);
-    return ::ftruncate(f.fd_, at) == 0 ? err_none : err_access_denied;
+    if (::ftruncate(f.fd_, at) != 0) return err_access_denied;
+    stamp(f.fd_);
+    return err_none;
 }
 
 int drive::seek(file& f, int32_t offset, seek_from from, int64_t& position) {
@@ -167,12 +171,15 @@ int drive::rename(std::string_view from, std::string_view to) {
 }
 
 int drive::make_directory(std::string_view path) {
+    if (path.size() > max_directory_path) return err_path_not_found;
     if (write_protected_) return err_write_protect;
     std::string host;
     int err = host_path(path, false, host);
     if (err) return err == err_file_not_found ? err_path_not_found : err;
     disk_access(true);
-    return ::mkdir(host.c_str(), 0755) == 0 ? err_none : err_access_denied;
+    if (::mkdir(host.c_str(), 0755) != 0) return err_access_denied;
+    stamp(host);
+    return err_none;
 }
 
 int drive::remove_directory(std::string_view path, std::string_view cwd) {

@@ -89,6 +89,67 @@ TEST_F(drive_host, a_file_tells_when_it_was_changed) {
     EXPECT_EQ(time, (10 << 11) | (11 << 5) | 6);
 }
 
+TEST_F(drive_host, what_dos_writes_carries_the_machines_clock_not_the_hosts) {
+    // The machine's clock (local time as if it were UTC) in March 1992, an hour
+    // on for each change.
+    int64_t machine_now = 700000000;
+    tm fields{};
+    time_t t = 0;
+    drive d(root.string());
+    d.on_clock([&] { return machine_now; });
+    drive::file f;
+    uint16_t done = 0, date = 0, time = 0;
+    const uint8_t bytes[] = {'a', 'b'};
+    struct change {
+        const char* what;
+        std::function<int()> call;
+        const char* listed;  // the entry whose date it sets
+    };
+    const std::vector<change> changes = {
+        {"create", [&] { return d.create("\\NEW.TXT", 0, f); }, "NEW.TXT"},
+        {"write", [&] { return d.write(f, bytes, 2, done); }, "NEW.TXT"},
+        {"cut", [&] { return d.truncate(f); }, "NEW.TXT"},
+        {"write to a file there", [&] {
+             drive::file g;
+             int err = d.open("\\DOCS\\README.TXT", file_access::both, g);
+             if (!err) err = d.write(g, bytes, 2, done);
+             d.close(g);
+             return err;
+         }, "README.TXT"},
+        {"make a directory", [&] { return d.make_directory("\\MADE"); }, "MADE"},
+    };
+    for (const change& c : changes) {
+        machine_now += 3600;
+        ASSERT_EQ(c.call(), err_none) << c.what;
+        t = time_t(machine_now);
+        gmtime_r(&t, &fields);
+        uint16_t want_date = uint16_t(((fields.tm_year - 80) << 9) | ((fields.tm_mon + 1) << 5) | fields.tm_mday);
+        uint16_t want_time = uint16_t((fields.tm_hour << 11) | (fields.tm_min << 5) | (fields.tm_sec / 2));
+        std::vector<dir_entry> entries;
+        bool in_docs = std::string(c.listed) == "README.TXT";
+        ASSERT_EQ(d.list(in_docs ? "\\DOCS" : "\\", c.listed, entries), err_none);
+        ASSERT_EQ(entries.size(), 1u) << c.what;
+        EXPECT_EQ(entries[0].dos_date, want_date) << c.what;
+        EXPECT_EQ(entries[0].dos_time, want_time) << c.what;
+    }
+    // The open file tells the same as the listing.
+    d.modified(f, date, time);
+    std::vector<dir_entry> entries;
+    ASSERT_EQ(d.list("\\", "NEW.TXT", entries), err_none);
+    EXPECT_EQ(entries[0].dos_date, date);
+    EXPECT_EQ(entries[0].dos_time, time);
+    // Reading changes nothing.
+    uint16_t before = entries[0].dos_time;
+    machine_now += 3600;
+    uint8_t back[2];
+    int64_t at = 0;
+    ASSERT_EQ(d.seek(f, 0, seek_from::start, at), err_none);
+    ASSERT_EQ(d.read(f, back, 2, done), err_none);
+    d.close(f);
+    ASSERT_EQ(d.list("\\", "NEW.TXT", entries), err_none);
+    EXPECT_EQ(entries[0].dos_time, before);
+}
+
 TEST_F(drive_host, files_and_directories_refuse_what_dos_refuses) {
     write("Docs/Locked.txt", "keep");
     chmod((root / "Docs/Locked.txt").c_str(), 0444);

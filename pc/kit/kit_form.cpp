@@ -31,6 +31,7 @@ void move_cursor(kit_window* w, int to) {
     w->cursor = to;
     kit_field& f = w->fields[size_t(to)];
     if (f.spec.type == KIT_FIELD_TEXT && f.text) f.edit_pos = int(std::strlen(f.text));
+    f.entered = true;
     if (w->shown) {
         if (valid(w, from)) draw_field(w, from);
         draw_field(w, to);
@@ -96,24 +97,78 @@ bool edit_text(kit_field& f, uint16_t key) {
     return true;
 }
 
-bool edit_number(kit_field& f, uint16_t key) {
+// Cells the number takes as the field shows it.
+int number_cells(long v) { return std::snprintf(nullptr, 0, "%ld", v); }
+
+// A number field takes what fits its word and its cells, so it always shows all
+// of what it holds. The first digit after the cursor came starts a new value.
+bool edit_number(kit_field& f, uint16_t key, int width) {
     if (!f.number) return false;
     uint8_t ch = uint8_t(key & 0xFF);
     long v = *f.number;
+    bool fresh = f.entered;
+    f.entered = false;
     if (ch >= '0' && ch <= '9') {
+        if (fresh) v = 0;
         long d = ch - '0';
         long next = v < 0 ? v * 10 - d : v * 10 + d;
-        if (next < -32768 || next > 32767) return true;
+        if (next < -32768 || next > 32767 || number_cells(next) > width) return true;
         v = next;
     } else if (ch == '-') {
         v = -v;
-        if (v > 32767) return true;
+        if (v > 32767 || number_cells(v) > width) return true;
     } else if (key == key_codes::backspace) {
         v /= 10;
     } else {
+        f.entered = fresh;
         return false;
     }
     *f.number = int16_t(v);
+    return true;
+}
+
+// The fields of a menu laid out in columns: arrows move along a column and
+// between columns, round the ends, so every arrow goes somewhere.
+bool menu_move(kit_window* w, uint16_t key) {
+    const kit_field& here = w->fields[size_t(w->cursor)];
+    std::vector<int> column;
+    if (key == key_codes::up || key == key_codes::down) {
+        for (int i = 0; i < int(w->fields.size()); ++i)
+            if (w->fields[size_t(i)].spec.type == KIT_FIELD_ITEM && w->fields[size_t(i)].spec.col == here.spec.col)
+                column.push_back(i);
+        std::stable_sort(column.begin(), column.end(),
+                         [w](int a, int b) { return w->fields[size_t(a)].spec.row < w->fields[size_t(b)].spec.row; });
+        auto at = std::find(column.begin(), column.end(), w->cursor);
+        int n = int(column.size()), k = int(at - column.begin());
+        move_cursor(w, column[size_t((k + (key == key_codes::down ? 1 : n - 1)) % n)]);
+        return true;
+    }
+    if (key != key_codes::left && key != key_codes::right) return false;
+    // The columns in order, each by its column cell.
+    std::vector<int> cols;
+    for (const kit_field& f : w->fields)
+        if (f.spec.type == KIT_FIELD_ITEM) cols.push_back(f.spec.col);
+    std::sort(cols.begin(), cols.end());
+    cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+    int n = int(cols.size()), k = int(std::find(cols.begin(), cols.end(), here.spec.col) - cols.begin());
+    int target = cols[size_t((k + (key == key_codes::right ? 1 : n - 1)) % n)];
+    // In that column the item on the same row, or the nearest one above it.
+    int best = -1;
+    for (int i = 0; i < int(w->fields.size()); ++i) {
+        const kit_field& f = w->fields[size_t(i)];
+        if (f.spec.type != KIT_FIELD_ITEM || f.spec.col != target) continue;
+        if (best < 0) {
+            best = i;
+            continue;
+        }
+        const kit_field& b = w->fields[size_t(best)];
+        auto distance = [&](const kit_field& g) {
+            int d = g.spec.row - here.spec.row;
+            return d > 0 ? 2 * d : -2 * d - 1;  // ties go to the row above
+        };
+        if (distance(f) < distance(b)) best = i;
+    }
+    if (best >= 0) move_cursor(w, best);
     return true;
 }
 
@@ -126,6 +181,7 @@ void start_form(kit_window* w) {
         w->cursor = -1;
         step_cursor(w, 1);
     }
+    if (valid(w, w->cursor)) w->fields[size_t(w->cursor)].entered = true;
 }
 
 void form_key(kit_window* w, uint16_t key) {
@@ -146,15 +202,17 @@ void form_key(kit_window* w, uint16_t key) {
         // Enter presses the button or item under the cursor, else moves on.
         if (type == KIT_FIELD_ITEM || type == KIT_FIELD_BUTTON) act(w, w->cursor);
         else step_cursor(w, 1);
-    } else if (type == KIT_FIELD_ITEM && (key == key_codes::left || key == key_codes::right)) {
-        inter_field_grid(w, key);  // menus laid out in columns
+    } else if (type == KIT_FIELD_ITEM && menu_move(w, key)) {
+        // menus laid out in columns
+    } else if (type == KIT_FIELD_BUTTON && (key == key_codes::left || key == key_codes::right)) {
+        inter_field_grid(w, key);  // along a row of buttons
     } else if (key == key_codes::tab || key == key_codes::down) {
         step_cursor(w, 1);
     } else if (key == key_codes::back_tab || key == key_codes::up) {
         step_cursor(w, -1);
     } else if (type == KIT_FIELD_TEXT && edit_text(*f, key)) {
         draw_field(w, w->cursor);
-    } else if (type == KIT_FIELD_NUMBER && edit_number(*f, key)) {
+    } else if (type == KIT_FIELD_NUMBER && edit_number(*f, key, value_width(*f))) {
         draw_field(w, w->cursor);
     }
 }
@@ -176,6 +234,7 @@ void draw_field(kit_window* w, int i) {
     }
     std::string shown;
     int width = value_width(f);
+    int insertion = -1;  // the cell of a text field's editing place
     switch (f.spec.type) {
     case KIT_FIELD_CHECK:
         shown = std::string(f.flag && *f.flag ? "[X] " : "[ ] ") + f.label;
@@ -193,9 +252,11 @@ void draw_field(kit_window* w, int i) {
     }
     case KIT_FIELD_TEXT: {
         std::string text = f.text ? f.text : "";
-        // Keep the editing place in view when the text is wider than the field.
-        size_t first = f.edit_pos >= width ? size_t(f.edit_pos - width + 1) : 0;
+        // Under the cursor the editing place stays in view when the text is
+        // wider than the field; elsewhere the text shows from its start.
+        size_t first = under_cursor && f.edit_pos >= width ? size_t(f.edit_pos - width + 1) : 0;
         shown = text.substr(std::min(first, text.size()));
+        if (under_cursor) insertion = f.edit_pos - int(first);
         break;
     }
     case KIT_FIELD_DISPLAY:
@@ -209,7 +270,13 @@ void draw_field(kit_window* w, int i) {
     int room = w->cols - f.spec.col;
     if (room <= 0 || f.spec.row < 0 || f.spec.row >= w->rows) return;
     width = std::min(width, room);
-    kit_put_text(w->row + w->edge() + f.spec.row, w->col + w->edge() + f.spec.col, shown.c_str(), width, attr);
+    int row = w->row + w->edge() + f.spec.row, col = w->col + w->edge() + f.spec.col;
+    kit_put_text(row, col, shown.c_str(), width, attr);
+    // The editing place in the cursor's colours turned round, as a block cursor.
+    if (insertion >= 0 && insertion < width) {
+        uint8_t ch = insertion < int(shown.size()) ? uint8_t(shown[size_t(insertion)]) : ' ';
+        kit_put_cell(row, col + insertion, ch, uint8_t(attr << 4 | attr >> 4));
+    }
 }
 
 }  // namespace kit_internal

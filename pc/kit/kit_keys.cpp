@@ -173,6 +173,10 @@ int kit_mouse_support(int on) {
     r.es = handler.seg;
     r.dx = handler.off;
     crt::int86(0x33, &r, &r);
+    // The driver's reset leaves the pointer hidden; mouse support shows it, so
+    // a program's own hide and show around its drawing pair up from there.
+    r.ax = 0x0001;
+    crt::int86(0x33, &r, &r);
     s.mouse_on = true;
     return 1;
 }

@@ -24,6 +24,7 @@ struct kit_field {
     char* text = nullptr;
     int max_length = 0;
     int edit_pos = 0;  // text fields: the character the next key goes in front of
+    bool entered = false;  // number fields: the cursor just came; a digit starts a new value
     std::shared_ptr<kit_editor> editor;  // editor fields: the text and its view
 };
 

@@ -111,6 +111,9 @@ void kit_window_remove(kit_window* w) {
     if (!w->shown) return;
     kit_restore_area(&w->under);
     w->shown = false;
+    // Shown again, a form opens on its first field, whatever was chosen last
+    // time: a confirmation always opens on its harmless first button.
+    w->cursor = -1;
 }
 
 void kit_window_destroy(kit_window* w) {

@@ -185,8 +185,9 @@ void window_frontend::present(const devices::video_adapter& video, const drivers
         f.pointer_x = mouse->x();
         f.pointer_y = mouse->y();
     }
-    // The host's pointer only where the PC has none of its own.
-    int host_pointer = mouse && mouse->installed() ? SDL_DISABLE : SDL_ENABLE;
+    // The host's pointer whenever the PC shows none of its own (no driver, or a
+    // program that keeps it hidden), so the window never leaves the user blind.
+    int host_pointer = f.pointer ? SDL_DISABLE : SDL_ENABLE;
     if (host_pointer != host_pointer_) SDL_ShowCursor(host_pointer_ = host_pointer);
     if (f == last_) {
         if (stale_) render();

@@ -45,8 +45,8 @@ TEST(analysis_print, the_overview_and_a_detail_graph_come_out_of_the_printer) {
     analysis_print_pc p;
     const std::string accept_lpt1 = print_with(pick(0, 6));
     ASSERT_EQ(p.run(accept_lpt1 + "expect-screen \"1 Day Analysis\"\n" +  // the overview, printed
-                    // AC Volts In, printed: the form comes back on < Print >, LPT1 chosen.
-                    "key Alt-1\nwait 1s\n" + print_with("key 0x4605") +
+                    // AC Volts In, printed: the form comes back with LPT1 chosen.
+                    "key Alt-1\nwait 1s\n" + accept_lpt1 +
                     "key Esc\nwait 1s\nexpect-screen \"AC Volts Out\"\n"   // the overview again, whole
                     "key Esc\nwait 1s\nexpect-screen \"Analyse GW_DAT.SAV\"\n"),
               0)

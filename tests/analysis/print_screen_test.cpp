@@ -231,9 +231,11 @@ TEST(print_screen_pc, a_printer_that_is_not_ready_only_rings_the_bell) {
 
 TEST(print_screen_pc, the_port_and_the_name_chosen_last_are_offered_again_in_the_run) {
     print_pc p(file_printers);
-    // LPT2, then the form again: its radio is still set, so accepting prints on LPT2.
+    // LPT2, then the form again, open on its first field: the LPT2 radio is still
+    // set, so going to < Print > and accepting prints on LPT2.
     std::string s = open_graphs(0) + print_with("key Tab 0x4605 Tab Tab Tab Tab Tab 0x4605") +
-                    "key Alt-P\nwait-screen \"Print the screen\" 5s\nexpect-screen \"(*) LPT2\"\nkey 0x4605\nwait 2s\n";
+                    "key Alt-P\nwait-screen \"Print the screen\" 5s\nexpect-screen \"(*) LPT2\"\n" + pick(0, 6) +
+                    "\nwait 2s\n";
     ASSERT_EQ(p.run(s), 0) << p.t.failure();
     EXPECT_EQ(host_file(p.lpt(1)), "");
     std::string twice = expected_print(0);

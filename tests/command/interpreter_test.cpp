@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,6 +63,26 @@ TEST(command_builtins, dir_lists_what_matches) {
          {" Directory of C:\\D\\SUB", ".            <DIR>"},
          {"A        TXT"}},
     });
+}
+
+TEST(command_builtins, dir_shows_the_machines_date_on_what_the_pc_wrote) {
+    for (time_mode mode : {time_mode::virtual_time, time_mode::real_time}) {
+        tm when{};
+        when.tm_year = 1992 - 1900;
+        when.tm_mon = 2;
+        when.tm_mday = 7;
+        when.tm_hour = 10;
+        when.tm_min = 11;
+        test_pc t([&](pc_config& c) {
+            c.boot_clock = timegm(&when);
+            c.time = mode;
+        });
+        prepare(t);
+        ASSERT_EQ(t.run(at_prompt({"copy \\\\d\\\\a.txt \\\\d\\\\b.txt", "cls", "dir \\\\d\\\\b.txt"})), 0) << t.failure();
+        std::string screen = t.pc().screen_text();
+        EXPECT_NE(screen.find("03-07-92"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("10:1"), std::string::npos) << screen;
+    }
 }
 
 TEST(command_builtins, type_shows_a_file_up_to_ctrl_z) {

@@ -91,7 +91,7 @@ int bind(kit_window* w, const std::string& name, binding& b) {
         ok &= kit_field_bind_text(w, 4, b.pcx_name, 8);
     } else if (name == "macro_screen") {
         ok &= kit_field_bind_text(w, 0, b.macro, 159);
-        ok &= kit_field_bind_text(w, 1, b.macro_name, 11);
+        ok &= kit_field_bind_text(w, 1, b.macro_name, 8);
     } else if (name == "load_session_screen" || name == "save_session_screen") {
         ok &= kit_field_bind_text(w, 0, b.session, 8);
     } else if (name == "bottom_screen") {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,51 @@ TEST(dos_paths, no_name_leads_outside_the_drive) {
     EXPECT_EQ(mkdir_up, dos::err_path_not_found);
     for (const char* outside : {"ESCAPE.TXT", "OUTSIDE/NEW.TXT", "OUTSIDE/DIR", "DIR", "../ESCAPE.TXT"})
         EXPECT_NE(::access((t.root() + "/" + outside).c_str(), F_OK), 0) << outside;
+}
+
+TEST(dos_paths, serial_devices_blanks_in_names_and_directories_past_64_characters) {
+    test_pc t;
+    // 13 parts of "\ABCD": 65 characters, one past what DOS keeps for a directory.
+    std::string deep_host, deep_dos, at_64;
+    for (int i = 0; i < 13; ++i) {
+        deep_host += (i ? "/" : "") + std::string("ABCD");
+        deep_dos += "\\ABCD";
+    }
+    at_64 = deep_dos.substr(0, 60) + "\\XYZ";  // 64 characters
+    std::filesystem::create_directories(t.host(deep_host));
+    struct row {
+        const char* what;
+        std::function<int()> call;
+        int error;
+    };
+    uint16_t h = 0;
+    const std::vector<row> rows = {
+        {"COM1 is a device", [&] { return call::create("COM1", h) || call::write(h, "AT\r") || call::close(h); }, 0},
+        {"COM4 anywhere, with an extension", [&] { return call::create("\\ABCD\\COM4.TXT", h) || call::close(h); }, 0},
+        {"AUX", [&] { return call::open("AUX", 2, h) || call::close(h); }, 0},
+        {"a blank inside a name", [&] { return call::create("MY FILE.TXT", h); }, dos::err_path_not_found},
+        {"a blank inside an extension", [&] { return call::create("FILE.T T", h); }, dos::err_path_not_found},
+        {"a directory of 64 characters is made",
+         [&] { return call::error_of(call::with_name(0x39, 0, at_64)); }, 0},
+        {"one of 65 is not", [&] { return call::error_of(call::with_name(0x39, 0, deep_dos.substr(0, 60) + "\\WXYZ")); },
+         dos::err_path_not_found},
+        {"nor is it entered", [&] { return call::error_of(call::with_name(0x3B, 0, deep_dos)); }, dos::err_path_not_found},
+        {"nor reached through", [&] { return call::create(deep_dos + "\\F.TXT", h); }, dos::err_path_not_found},
+    };
+    std::vector<int> errors;
+    t.add_program("T", [&](int, char**) {
+        for (const row& r : rows) errors.push_back(r.call());
+        return 0;
+    });
+    ASSERT_EQ(t.run(at_prompt({"t"})), 0) << t.failure();
+    ASSERT_EQ(errors.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(errors[i], rows[i].error) << rows[i].what;
+    EXPECT_FALSE(t.exists("COM1"));
+    EXPECT_FALSE(t.exists("ABCD/COM4.TXT"));
+    std::string made = at_64.substr(1);
+    for (char& c : made)
+        if (c == '\\') c = '/';
+    EXPECT_TRUE(t.exists(made));
 }
 
 TEST(dos_paths, true_name_is_one_spelling_for_many) {

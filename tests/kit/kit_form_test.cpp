@@ -53,6 +53,7 @@ struct form_run {
     settings s;
     int code = -99;
     std::string screen;
+    text_screen cells;  // what the screen held when the run ended
 };
 
 form_run run_settings(const std::string& keys, bool with_key_function = true, kit_setup setup = {}) {
@@ -68,6 +69,7 @@ form_run run_settings(const std::string& keys, bool with_key_function = true, ki
             kit_window_paint(w, KIT_PAINT_ALL);
             out.code = kit_window_run(w);
             out.screen = k.screen();
+            out.cells = k.t.pc().screen();
             kit_window_destroy(w);
             kit_close_display();
         },
@@ -78,9 +80,9 @@ form_run run_settings(const std::string& keys, bool with_key_function = true, ki
 TEST(kit_form, edits_go_straight_into_the_bound_variables) {
     // Right to COM2 and select it, down to the check box and flip it, down into
     // the phone number (typed past its 5 characters, one rubbed out), down to the
-    // number; Esc ends the form with its own code.
+    // number, whose first digit replaces it; Esc ends the form with its own code.
     form_run r = run_settings("key right space down space down\ntype \"3456789\"\nkey backspace down\n"
-                              "type \"7\"\nkey esc");
+                              "type \"57\"\nkey esc");
     EXPECT_EQ(r.code, KIT_ESCAPED);
     EXPECT_EQ(r.s.port[0], 0);
     EXPECT_EQ(r.s.port[1], 1);
@@ -92,6 +94,39 @@ TEST(kit_form, edits_go_straight_into_the_bound_variables) {
     EXPECT_NE(r.screen.find("[X] Tone"), std::string::npos);
     EXPECT_NE(r.screen.find("Communication"), std::string::npos);
     EXPECT_NE(r.screen.find("  57"), std::string::npos);
+}
+
+TEST(kit_form, a_number_field_takes_what_its_cells_show_and_a_digit_on_entry_replaces_it) {
+    struct row {
+        const char* typed;  // on the number field (4 cells, holding 5), just entered
+        int16_t value;
+    };
+    const row rows[] = {
+        {"12", 12},        // replaced, not 512
+        {"12345", 1234},   // the fifth digit would not show
+        {"999-", -999},    // the sign needs a cell too
+        {"1234-", 1234},
+        {"", 5},
+    };
+    for (const row& r : rows) {
+        form_run f = run_settings(std::string("key down down down\ntype \"") + r.typed + "\"\nkey esc");
+        EXPECT_EQ(f.s.delay, r.value) << r.typed;
+    }
+    // Backspace edits the value that is there.
+    EXPECT_EQ(run_settings("key down down down backspace\ntype \"7\"\nkey esc").s.delay, 7);
+    EXPECT_EQ(run_settings("key down down down\ntype \"4\"\nkey up down\ntype \"2\"\nkey esc").s.delay, 2);
+}
+
+TEST(kit_form, a_text_field_under_the_cursor_shows_its_editing_place) {
+    for (kit_setup setup : {kit_setup{adapter_kind::cga, KIT_DRIVER_COLOR_TEXT, false}, kit_setup{}}) {
+        // The phone field's inside starts at row 8, column 13; "12" is in it.
+        form_run r = run_settings("key down down left esc", true, setup);
+        auto attr = [&](int col) { return r.cells.attrs[8][col]; };
+        EXPECT_EQ(attr(13), 0x4E) << setup.driver;  // the field in the cursor's colours
+        EXPECT_EQ(attr(14), 0xE4) << setup.driver;  // the editing place, turned round
+        EXPECT_EQ(attr(15), 0x4E) << setup.driver;
+        EXPECT_EQ(r.cells.chars[8][14], '2');
+    }
 }
 
 TEST(kit_form, a_radio_group_keeps_one_flag_set) {
@@ -186,9 +221,20 @@ TEST(kit_form, a_menu_returns_the_chosen_items_code) {
         const char* keys;
         int code;
     };
-    // Two columns: Analysis and Exit, then Temperature beside Analysis.
-    const row rows[] = {{"key enter", 11},       {"key down enter", 16},       {"key up enter", 34},
-                        {"key right enter", 34}, {"key down right enter", 16}, {"key esc", KIT_ESCAPED}};
+    // Two columns: Analysis and Exit, then Temperature beside Analysis. Up and
+    // Down stay in their column, Left and Right go to the nearest row of the next
+    // column; every arrow goes round the ends.
+    const row rows[] = {{"key enter", 11},
+                        {"key down enter", 16},
+                        {"key up enter", 16},
+                        {"key down down enter", 11},
+                        {"key right enter", 34},
+                        {"key right down enter", 34},
+                        {"key right right enter", 11},
+                        {"key left enter", 34},
+                        {"key down right enter", 34},
+                        {"key down right left enter", 11},
+                        {"key esc", KIT_ESCAPED}};
     for (const row& c : rows) {
         for (kit_setup setup : {kit_setup{}, kit_setup{adapter_kind::cga, KIT_DRIVER_COLOR_TEXT, false},
                                 kit_setup{adapter_kind::mda, KIT_DRIVER_MONO_TEXT, false}}) {

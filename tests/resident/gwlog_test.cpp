@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/cnf_record.h"
+#include "common/tsr_control.h"
 #include "pc/crt/crt.h"
 #include "pc/crt/stdio.h"
 #include "tests/support/test_pc.h"
@@ -691,6 +692,47 @@ TEST_F(gwlog_fixture, unload_is_refused_while_another_program_hooked_in_after_it
         << t->failure();
     EXPECT_EQ(exit_code(), 1);
     EXPECT_EQ(log().find("GridWard Terminated."), std::string::npos);
+}
+
+TEST_F(gwlog_fixture, a_refused_unload_does_not_poison_the_next_one_once_the_hook_is_gone) {
+    // HOOKER takes the tick after the monitor; UNHOOK gives it back. UNLOAD asks
+    // as gwlog /U does and notes what AX came back as.
+    static far_ptr before_hooker;
+    static uint16_t ax_changed;
+    for (const char* unloader : {"gwlog /u", "unload"}) {
+        boot();
+        ax_changed = 0xFFFF;
+        t->add_program("HOOKER", [](int, char**) {
+            before_hooker = crt::getvect(0x1C);
+            crt::setvect(0x1C, crt::interrupt_handler([](crt::regs& r) { crt::chain_intr(before_hooker, r); }));
+            crt::keep(0, 0x40);
+            return 0;
+        });
+        t->add_program("UNHOOK", [](int, char**) {
+            crt::setvect(0x1C, before_hooker);
+            return 0;
+        });
+        t->add_program("UNLOAD", [](int, char**) {
+            crt::regs r;
+            r.ah = find_resident_monitor();
+            r.al = MUX_UNLOAD;
+            uint16_t ax_before = r.ax;
+            crt::int86(0x2F, &r, &r);
+            ax_changed = uint16_t(r.ax ^ ax_before);
+            return r.ax == 1 ? 1 : 0;
+        });
+        std::string u = std::string("type \"") + unloader + "\\r\"\nwait-prompt\n";
+        ASSERT_EQ(run(std::string(install) + "type \"hooker\\r\"\nwait-prompt\n" + u +
+                      "expect-screen \"cannot be freed\"\ntype \"unhook\\r\"\nwait-prompt\n" + u +
+                      "expect-screen \"freed from memory\"\n"),
+                  0)
+            << unloader << ": " << t->failure() << screen();
+        EXPECT_EQ(exit_code(), 0) << unloader;
+        EXPECT_NE(log().find("GridWard Terminated."), std::string::npos) << unloader;
+        if (std::string(unloader) == "unload") {
+            EXPECT_EQ(ax_changed, 0);  // AX as it was
+        }
+    }
 }
 
 }  // namespace

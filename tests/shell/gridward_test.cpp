@@ -1,6 +1,9 @@
 // gridward from the prompt: start-up, its failures, the menu, the exit.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 #include "common/cnf_record.h"
 #include "pc/crt/crt.h"
 #include "tests/support/test_pc.h"
@@ -133,6 +136,106 @@ TEST(shell_gridward, a_declined_exit_returns_to_the_menu_and_a_confirmed_one_res
         EXPECT_EQ(g.exit_code(), 0);
         EXPECT_EQ(g.t.pc().m.get_vector(0x1C), tick_before);
         EXPECT_EQ(g.t.pc().b.video.mode(), video == adapter_kind::mda ? 7 : 3);
+    }
+}
+
+TEST(shell_gridward, with_a_mouse_the_pointer_shows_on_the_menu_and_on_every_form) {
+    struct row {
+        const char* keys;  // from the menu; the run stops where they leave it
+        const char* shows;
+    };
+    const row rows[] = {
+        {"", "Analyse GW_DAT.TXT"},
+        {"key Right Right Enter\n", "Communication parameters"},
+        {"key Right Right Down Enter\n", "Resident monitor parameters"},
+        {"key Right Right Down Down Enter\n", "Shutdown macro"},
+        {"key Right Right Down Down Down Enter\n", "Temperature unit"},
+        {"key Right Right Right Enter\n", "the resident monitor"},
+        {"key Right Right Right Down Enter\n", "Return to DOS now?"},
+        // Back on the menu after a form.
+        {"key Right Right Enter\nwait 1s\nkey Esc\n", "Analyse GW_DAT.TXT"},
+    };
+    for (adapter_kind video : {adapter_kind::ega, adapter_kind::cga})
+        for (const row& r : rows) {
+            testing::test_pc t([video](pc_config& c) {
+                c.video = video;
+                c.mouse = true;
+            });
+            ASSERT_EQ(t.run(std::string("wait-prompt\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 30s\n"
+                                        "wait 6s\nmouse 300 200\n") +
+                            r.keys + "wait-screen \"" + r.shows + "\" 5s\nwait 1s\n"),
+                      0)
+                << r.shows << ": " << t.failure();
+            EXPECT_TRUE(t.pc().mouse.pointer_shown()) << r.keys << r.shows;
+            EXPECT_EQ(t.pc().mouse.x(), 300);
+        }
+}
+
+TEST(shell_gridward, in_graphics_the_screen_reads_the_same_after_forms_and_help_came_and_went) {
+    // The menu as it first shows, then after windows opened and closed over it.
+    gridward_run g;
+    ASSERT_EQ(g.run("wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n"), 0) << g.t.failure();
+    std::string before = g.t.pc().screen_text();
+    gridward_run h;
+    ASSERT_EQ(h.run("wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n"
+                    "key Right Right Enter\nwait-screen \"Communication parameters\" 5s\nkey Tab Tab F1\nwait 1s\n"
+                    "key PgDn Esc\nwait 1s\nkey Esc\nwait 1s\n"
+                    "key Right Enter\nwait-screen \"the resident monitor\" 5s\nkey F1 Esc\nwait 1s\n"
+                    "key Left Left Left Down Down Enter\nwait 1s\nkey Esc\nwait 1s\n"
+                    "key Up Up Right Right Enter\nwait-screen \"Communication parameters\" 5s\nkey Esc\nwait 1s\n"
+                    "key Left Left\nwait 1s\n"),
+              0)
+        << h.t.failure();
+    EXPECT_EQ(h.t.pc().screen_text(), before);
+}
+
+TEST(shell_gridward, menu_codes_with_no_place_in_the_table_do_nothing) {
+    // A screen file whose menu returns 17, 28 and 39: units past the table's 7
+    // entries. 28 once reached into the next column and opened code 31's form.
+    gridward_run g(adapter_kind::cga);
+    std::string error;
+    ASSERT_TRUE(g.t.pc().prepare_drive(error)) << error;
+    std::string scr = g.t.read_file("GRIDWARD/GRIDWARD.SCR");
+    for (auto [from, to] : {std::pair{"item 1 65 15 ", "item 1 65 17 "}, std::pair{"item 2 23 22 ", "item 2 23 28 "},
+                            std::pair{"item 2 44 32 ", "item 2 44 39 "}}) {
+        size_t at = scr.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        scr.replace(at, std::strlen(from), to);
+    }
+    g.t.write_file("GRIDWARD/GRIDWARD.SCR", scr);
+    const char* nothing = "wait 2s\nexpect-screen \"Analyse GW_DAT.TXT\"\nexpect-no-screen \"Communication parameters\"\n"
+                          "expect-no-screen \"Resident monitor parameters\"\nexpect-no-screen \"installs the shutdown\"\n";
+    ASSERT_EQ(g.run(std::string("wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n") +
+                    "key Right Right Right Enter\n" + nothing +    // 17
+                    "key Left Left Down Enter\n" + nothing +       // 28
+                    "key Right Enter\n" + nothing +                // 39
+                    "key Right Enter\nwait-screen \"Return to DOS now?\" 5s\nkey Right Enter\nwait-prompt 10s\n"),
+              0)
+        << g.t.failure() << g.t.pc().screen_text();
+    EXPECT_EQ(g.exit_code(), 0);
+}
+
+TEST(shell_gridward, the_exit_screen_opens_on_stay_and_left_and_right_move_between_buttons) {
+    struct row {
+        const char* keys;  // on the exit screen, the second time it opens
+        bool quits;
+    };
+    const row rows[] = {
+        {"key Enter", false},
+        {"key Right Enter", true},
+        {"key Right Left Enter", false},
+        {"key Right Right Enter", true},
+        {"key Left Enter", false},
+    };
+    for (const row& r : rows) {
+        gridward_run g(adapter_kind::cga);
+        // The first time: to Exit, then Esc. The second time opens on Stay again.
+        std::string s = std::string("wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n") +
+                        "key Right Right Right Down Enter\nwait-screen \"Return to DOS now?\" 5s\nkey Tab Esc\n"
+                        "wait 1s\nexpect-no-screen \"Return to DOS now?\"\n"
+                        "key Enter\nwait-screen \"Return to DOS now?\" 5s\n" + r.keys + "\nwait 1s\n" +
+                        (r.quits ? "wait-prompt 10s\n" : "expect-no-screen \"Return to DOS now?\"\nexpect-screen \"Analyse GW_DAT.TXT\"\n");
+        ASSERT_EQ(g.run(s), 0) << r.keys << ": " << g.t.failure() << g.t.pc().screen_text();
     }
 }
 

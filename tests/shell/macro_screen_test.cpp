@@ -1,4 +1,6 @@
 // The shutdown macro screen: save, load and the name checks.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/test_pc.h"
@@ -21,6 +23,25 @@ TEST(shell_macro_screen, a_saved_macro_is_its_text_and_a_nul_and_loads_back) {
     EXPECT_EQ(t.read_file("GRIDWARD/SHUTDOWN.GWM"), std::string("^[EXIT^M\0", 9));
 }
 
+TEST(shell_macro_screen, the_name_takes_eight_characters_and_a_long_macro_shows_its_start) {
+    testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
+    ::mkdir(t.host("GRIDWARD").c_str(), 0755);
+    // 100 characters: wider than the field's 64 cells.
+    std::string long_macro = "BEGIN" + std::string(90, 'x') + "LAST!";
+    t.write_file("GRIDWARD/LONG.GWM", long_macro + std::string(1, '\0'));
+    // SHUTDOWN1 and SHUTDOWN2 are both SHUTDOWN: the ninth character is not taken.
+    std::string s = std::string(open_macro) +
+                    "type \"one\"\nkey Tab\ntype \"SHUTDOWN1\"\nexpect-screen \"[SHUTDOWN ].GWM\"\n"
+                    "key Tab Tab Tab Enter\nwait 1s\n"
+                    "key Tab Tab\ntype \"LONG\"\nkey Tab Tab Enter\nwait 1s\n"
+                    "expect-screen \"[BEGINxxx\"\nexpect-no-screen \"LAST!\"\n"
+                    // On the field, the end comes into view with the editing place.
+                    "key Tab Tab\nwait 1s\nexpect-screen \"LAST!\"\n";
+    ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
+    EXPECT_EQ(t.read_file("GRIDWARD/SHUTDOWN.GWM"), std::string("one\0", 4));
+    EXPECT_FALSE(t.exists("GRIDWARD/SHUTDOWN1.GWM"));
+}
+
 TEST(shell_macro_screen, refused_names_and_missing_files_say_why) {
     struct row {
         const char* name;
@@ -28,7 +49,7 @@ TEST(shell_macro_screen, refused_names_and_missing_files_say_why) {
         const char* message;
     };
     const row rows[] = {
-        {"SHUTDOWN.GWM", "key Tab Tab Tab Enter\n", "Invalid file name."},
+        {"SHUT.GWM", "key Tab Tab Tab Enter\n", "Invalid file name."},
         {"", "key Tab Tab Tab Enter\n", "File name required."},
         {"NOSUCH", "key Tab Tab Enter\n", "C:\\\\GRIDWARD\\\\NOSUCH.GWM"},
     };

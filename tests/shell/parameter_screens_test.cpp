@@ -1,4 +1,6 @@
 // The parameter screens: bound to the record, kept, saved or thrown away.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "common/cnf_record.h"
@@ -50,6 +52,60 @@ TEST(shell_parameters, the_temperature_unit_is_applied_or_saved) {
                     "key Down Space Tab Tab Tab Enter\nwait 1s\n";
     ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
     EXPECT_EQ(stored(t).temp_unit, 'F');
+}
+
+TEST(shell_parameters, the_tsr_numbers_show_all_they_hold_and_a_typed_number_replaces_the_old_one) {
+    testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
+    ::mkdir(t.host("GRIDWARD").c_str(), 0755);
+    cnf_record c;
+    cnf_set_defaults(c);
+    c.monitor_hours = 12345;
+    c.runtime_threshold = -32768;
+    uint8_t bytes[cnf_file_size];
+    cnf_encode(c, bytes);
+    t.write_file("GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+    std::string s = std::string(start) + "key Right Right Down Enter\nwait-screen \"Resident monitor parameters\" 5s\n"
+                    "expect-screen \"[ 12345]\"\nexpect-screen \"[-32768]\"\n"
+                    // The cursor is on the hours: the digits replace them; then Save.
+                    "type \"12\"\nexpect-screen \"[    12]\"\nkey Tab Tab Tab Tab Tab Tab Tab Enter\nwait 1s\n";
+    ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
+    EXPECT_EQ(stored(t).monitor_hours, 12);
+    EXPECT_EQ(stored(t).runtime_threshold, -32768);
+}
+
+TEST(shell_parameters, help_on_the_communication_form_says_applied_settings_are_lost_on_a_reread) {
+    testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
+    std::string s = std::string(start) + open_comm + "key F1\nwait 1s\nkey PgDn PgDn\nwait 1s\n";
+    ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
+    std::string screen = t.pc().screen_text();
+    EXPECT_NE(screen.find("lost"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("until GridWard ends"), std::string::npos) << screen;
+}
+
+// Left and Right move along a form's row of buttons on every form.
+TEST(shell_parameters, left_and_right_move_between_the_buttons_of_every_form) {
+    struct row {
+        const char* open;   // from the menu to the form
+        const char* keys;   // on the form, ending it
+        const char* shows;  // what shows after the keys
+    };
+    const row rows[] = {
+        // Temperature: Fahrenheit, Tab to Cancel, Right Right to Save.
+        {"key Right Right Down Down Down Enter\nwait-screen \"Temperature unit\" 5s\n", "key Down Space Tab Right Right Enter",
+         ""},
+        // Macro: Tab Tab to Leave, Right Right to Save, without a name.
+        {"key Right Right Down Down Enter\nwait-screen \"Shutdown macro\" 5s\n", "key Tab Tab Right Right Enter",
+         "File name required."},
+    };
+    for (const row& r : rows) {
+        testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
+        std::string s = std::string(start) + r.open + r.keys + "\n" +
+                        (*r.shows ? std::string("wait-screen \"") + r.shows + "\" 5s\n" : "wait 1s\n");
+        ASSERT_EQ(t.run(s), 0) << r.keys << ": " << t.failure() << t.pc().screen_text();
+        if (!*r.shows) {
+            EXPECT_EQ(stored(t).temp_unit, 'F');
+        }
+    }
 }
 
 }  // namespace

@@ -256,12 +256,15 @@ TEST_F(window_offscreen, the_pointer_is_drawn_over_the_picture_not_into_video_me
     EXPECT_EQ(window.last_picture().at(101, 52), 0xFFFFFFu);   // its inside
     EXPECT_EQ(adapter.planes().generation(), planes);
     EXPECT_EQ(adapter.planes().pixel(101, 52), 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);  // one pointer: the PC's
 
     r.ax = 0x0002;
     m.interrupt(0x33, r);  // hide: drawn again without it
     window.present(adapter, &mouse);
     EXPECT_EQ(window.pictures(), 2u);
     EXPECT_EQ(window.last_picture().at(101, 52), 0x000000u);
+    // While the PC shows none, the host's pointer shows over the window.
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
 }
 
 TEST_F(window_offscreen, delivers_keys_text_and_pointer_and_reports_closing) {
