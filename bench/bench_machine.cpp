@@ -1,16 +1,45 @@
-// Two figures for the virtual PC at its idle prompt:
-//   1. virtual time: how much machine time passes per second of host time;
-//   2. real time: how much of a host core an idle PC uses.
+// The virtual PC's figures where users and tests feel them:
+//   1. virtual time: a machine day at the idle prompt, and one with gwlog resident
+//      polling the simulated UPS every 10 s (machine seconds per host second);
+//   2. real time: how much of a host core an idle PC uses, and how often it wakes,
+//      at the prompt, with gwlog resident, and in gridward's main menu.
+// Virtual-time figures are medians of three runs.
 #include <cstdio>
 
 #include "bench/bench_pc.h"
 
+namespace {
+
+void virtual_day(const char* what, const std::string& scenario, bool with_cnf) {
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i)
+        runs.push_back(bench::run(pc::time_mode::virtual_time, scenario,
+                                  with_cnf ? bench::write_default_cnf : std::function<void(const std::string&)>{})
+                           .host_seconds);
+    double s = bench::median(runs);
+    std::printf("virtual time: a machine day %s in %.3f s of host time (%.0f machine s per host s)\n", what, s,
+                86400.0 / s);
+}
+
+void real_idle(const char* what, const std::string& setup, bool with_cnf) {
+    // The setup (boot, starting a program) is not measured: only the idle 20 s after it.
+    bench::timing before = bench::run(pc::time_mode::real_time, setup, with_cnf ? bench::write_default_cnf
+                                                                                : std::function<void(const std::string&)>{});
+    bench::timing all = bench::run(pc::time_mode::real_time, setup + "wait 20s\n",
+                                   with_cnf ? bench::write_default_cnf : std::function<void(const std::string&)>{});
+    double host = all.host_seconds - before.host_seconds, cpu = all.cpu_seconds - before.cpu_seconds;
+    std::printf("real time: idle %s for %.1f s used %.4f s of CPU (%.3f %% of a core), %.1f wake-ups a second\n",
+                what, host, cpu, 100.0 * cpu / host, double(all.sleeps - before.sleeps) / host);
+}
+
+}  // namespace
+
 int main() {
-    bench::timing day = bench::run(pc::time_mode::virtual_time, "wait-prompt\nwait 24h\n");
-    std::printf("virtual time: a machine day at the idle prompt in %.3f s of host time (%.0f machine s per host s)\n",
-                day.host_seconds, 86400.0 / day.host_seconds);
-    bench::timing idle = bench::run(pc::time_mode::real_time, "wait-prompt\nwait 10s\n");
-    std::printf("real time: an idle PC for %.1f s used %.3f s of CPU (%.2f %% of a core; target below 1 %%)\n",
-                idle.host_seconds, idle.cpu_seconds, 100.0 * idle.cpu_seconds / idle.host_seconds);
+    virtual_day("at the idle prompt", "wait-prompt\nwait 24h\n", false);
+    virtual_day("with gwlog resident", "wait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\nwait 24h\n", true);
+    real_idle("at the prompt", "wait-prompt\n", false);
+    real_idle("with gwlog resident", "wait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\n", true);
+    real_idle("in gridward's main menu", "wait-prompt\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 30s\n",
+              false);
     return 0;
 }

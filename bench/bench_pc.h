@@ -3,12 +3,16 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "common/cnf_record.h"
 #include "pc/boot/computer.h"
 #include "gwpc/programs.h"
 #include "pc/script/runner.h"
@@ -17,12 +21,35 @@ namespace bench {
 
 struct timing {
     double host_seconds = 0, cpu_seconds = 0;
+    long sleeps = 0;  // times the process gave up the CPU (woke up again)
 };
 
 inline double cpu_seconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+inline long voluntary_switches() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw;
+}
+
+// A GRIDWARD.CNF with the defaults, which gwlog needs, on the drive at `root`.
+inline void write_default_cnf(const std::string& root) {
+    ::mkdir((root + "/GRIDWARD").c_str(), 0755);
+    cnf_record cnf;
+    cnf_set_defaults(cnf);
+    uint8_t bytes[cnf_file_size];
+    cnf_encode(cnf, bytes);
+    std::ofstream(root + "/GRIDWARD/GRIDWARD.CNF", std::ios::binary).write(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+// The median of a few runs: the machine is shared, one run alone says little.
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 // `prepare` may put files on the drive (its host directory) before boot; `inspect`
@@ -54,8 +81,10 @@ inline timing run(pc::time_mode mode, const std::string& scenario,
         r.start(true);
         auto t0 = std::chrono::steady_clock::now();
         double c0 = cpu_seconds();
+        long s0 = voluntary_switches();
         int status = pc.boot();
         t.cpu_seconds = cpu_seconds() - c0;
+        t.sleeps = voluntary_switches() - s0;
         t.host_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (status != 0) {
             std::fprintf(stderr, "bench: the scenario failed: %s\n", pc.diagnostic().c_str());

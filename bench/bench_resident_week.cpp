@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "bench/bench_pc.h"
-#include "common/cnf_record.h"
 
 int main() {
     std::string scenario = "ups runtime 120\nwait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\n";
@@ -12,15 +11,7 @@ int main() {
     long events = 0;
     bench::timing week = bench::run(
         pc::time_mode::virtual_time, scenario,
-        [](const std::string& root) {
-            ::mkdir((root + "/GRIDWARD").c_str(), 0755);
-            cnf_record cnf;
-            cnf_set_defaults(cnf);
-            uint8_t bytes[cnf_file_size];
-            cnf_encode(cnf, bytes);
-            std::ofstream(root + "/GRIDWARD/GRIDWARD.CNF", std::ios::binary)
-                .write(reinterpret_cast<char*>(bytes), sizeof bytes);
-        },
+        bench::write_default_cnf,
         [&](const std::string& root) {
             std::ifstream log(root + "/GRIDWARD/PWR_LOG.TXT", std::ios::binary | std::ios::ate);
             events = long(log.tellg()) / 56;

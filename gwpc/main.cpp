@@ -170,16 +170,27 @@ int main(int argc, char** argv) {
             return 2;
         }
         pc.m.add_host_source({0, [&] { term->read_input(sink); }});
-        pc.m.present = [&] { term->present(pc.b.video.graphics() ? graphics_notice() : pc.screen()); };
+        pc.m.present = [&] { return term->present(pc.b.video.graphics() ? graphics_notice() : pc.screen()); };
         pc.b.on_bell = [&] { term->bell(); };
     }
 #if GW_WINDOW
     if (window) {
         // Closing the window powers the PC off.
-        pc.m.add_host_source({-1, [&] {
-                                  if (!window->poll(sink)) pc.m.stop(0);
-                              }});
-        pc.m.present = [&] { window->present(pc.adapter, &pc.mouse); };
+        pc::host_source events;
+        events.fd = window->event_fd();
+        events.service = [&] {
+            if (!window->poll(sink)) pc.m.stop(0);
+        };
+        // Without the display's descriptor the window is looked at every frame.
+        if (events.fd < 0) events.poll_every = 16 * pc::ns_per_ms;
+        pc.m.add_host_source(std::move(events));
+        pc.m.present = [&] {
+            bool drew = window->present(pc.adapter, &pc.mouse);
+            // Drawing may have read events from the display into its queue, where the
+            // descriptor no longer shows them: take them now.
+            if (!window->poll(sink)) pc.m.stop(0);
+            return drew;
+        };
         pc.b.on_bell = [&] { window->bell(); };
         auto traced = pc.m.timer.on_speaker;
         pc.m.timer.on_speaker = [&window, traced](uint32_t hz) {

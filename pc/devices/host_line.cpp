@@ -53,8 +53,17 @@ void host_line::service() {
     if (!pump()) set_fd(-1);
 }
 
-void host_line::watch(int wake_fd) {
-    m_.add_host_source({wake_fd, [this] { service(); }});
+void host_line::watch(int wake_fd, nanoseconds poll_every) {
+    host_source s;
+    s.fd = wake_fd;
+    s.service = [this] { service(); };
+    // The descriptor of the moment (a connection comes and goes) wakes the machine too.
+    s.more_fds = [this, wake_fd](std::vector<int>& fds) {
+        if (fd_ >= 0 && fd_ != wake_fd) fds.push_back(fd_);
+    };
+    s.poll_every = poll_every;
+    s.line = true;
+    m_.add_host_source(std::move(s));
 }
 
 }  // namespace pc::devices

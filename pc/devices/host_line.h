@@ -26,8 +26,9 @@ protected:
     bool pump();
     // Called at every interrupt point; the default pumps and closes on hang-up.
     virtual void service();
-    // Registers service() with the machine; `wake_fd` wakes a waiting machine (-1: none).
-    void watch(int wake_fd);
+    // Registers service() with the machine: `wake_fd` (-1: none) and the line's own
+    // descriptor wake a waiting machine; `poll_every` visits it without one (0: never).
+    void watch(int wake_fd, nanoseconds poll_every = 0);
 
     machine& m_;
     bool socket_ = false;  // the descriptor is a socket

@@ -97,7 +97,7 @@ bool tcp_line::open(std::string& error) {
         error = host_ + " is not a loopback address";
         return false;
     }
-    watch(-1);
+    watch(-1, ns_per_s);  // while there is no connection, try again every second
     try_connect();
     return true;
 }

@@ -51,7 +51,7 @@ bool tty_line::open(std::string& error) {
     }
     set_fd(fd);
     apply_format();
-    watch(fd);
+    watch(fd, 10 * ns_per_ms);  // the modem lines are read every 10 ms
     return true;
 }
 

@@ -4,6 +4,10 @@ namespace pc::devices {
 
 uart::uart(machine& m, std::string name, uint16_t base) : m_(m), name_(std::move(name)), base_(base) {
     m_.ports.attach(base_, 8, this);
+    // The status registers change only with the line: a driver polling them may
+    // let machine time jump to the next event.
+    m_.mark_status_port(uint16_t(base_ + uart_reg::lsr));
+    m_.mark_status_port(uint16_t(base_ + uart_reg::msr));
 }
 
 uart::~uart() {

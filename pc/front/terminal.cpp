@@ -209,14 +209,17 @@ void terminal_frontend::read_input(input_sink& sink) {
     }
 }
 
-void terminal_frontend::present(const text_screen& s) {
-    if (!started_) return;
+bool terminal_frontend::present(const text_screen& s) {
+    if (!started_) return false;
     if (resized) {
         resized = 0;
         update_viewport();
         painter_.invalidate();  // the next picture clears the screen and draws it all
     }
-    write_all(painter_.paint(s));
+    std::string changes = painter_.paint(s);
+    if (changes.empty()) return false;
+    write_all(changes);
+    return true;
 }
 
 void terminal_frontend::bell() {

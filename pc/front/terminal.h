@@ -27,7 +27,7 @@ public:
     // Reads what is available without blocking and delivers it.
     void read_input(input_sink& sink);
     // Draws what changed; redraws everything after the terminal was resized.
-    void present(const text_screen& s);
+    bool present(const text_screen& s);  // true when something was drawn
     void bell();
 
 private:

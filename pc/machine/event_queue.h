@@ -29,17 +29,20 @@ public:
     bool pop_due(nanoseconds t, nanoseconds& at, std::function<void()>& fn);
 
 private:
+    // The heap moves small entries; the callbacks stay put in their slots.
     struct entry {
         nanoseconds at;
         event_id id;  // also the order of scheduling, for events due at the same time
+        uint32_t slot;
         bool idle;
-        std::function<void()> fn;
     };
     // A min-heap on (at, id). Few events are pending at once, so a cancel may scan it.
     static bool later(const entry& a, const entry& b) { return a.at != b.at ? a.at > b.at : a.id > b.id; }
     void pop_front();
 
     std::vector<entry> heap_;
+    std::vector<std::function<void()>> slots_;
+    std::vector<uint32_t> free_slots_;
     event_id next_id_ = 1;
     int64_t work_count_ = 0;
 };

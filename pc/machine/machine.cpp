@@ -9,6 +9,9 @@ namespace pc {
 
 constexpr nanoseconds port_cost = ns_per_us;
 constexpr auto present_interval = std::chrono::milliseconds(16);
+// How often, at most, the serial lines are read between waits in real time: a
+// tenth of a character's time at 9600 baud.
+constexpr nanoseconds line_interval = 100 * ns_per_us;
 
 machine::machine(cpu_model cpu, time_mode mode)
     : cpu_(cpu), mode_(mode), host_start_(std::chrono::steady_clock::now()) {
@@ -52,6 +55,7 @@ struct saved_if {
 }  // namespace
 
 void machine::interrupt(uint8_t vec, regs& r) {
+    ++activity_;
     saved_if keep{if_, if_};
     if_ = false;
     call_far(get_vector(vec), r);
@@ -93,13 +97,38 @@ int machine::calls_into(owner_id owner) const {
 
 uint8_t machine::in(uint16_t port) {
     uint8_t v = ports.in(port);
-    consume(port_cost);
+    bool unchanged = status_ports_[port] && last_read_.port == port && last_read_.value == v &&
+                     last_read_.activity == activity_;
+    if (unchanged) poll_unchanged_status();
+    last_read_ = {port, v, activity_};
+    pass(port_cost);
     return v;
 }
 
 void machine::out(uint16_t port, uint8_t value) {
+    ++activity_;
     ports.out(port, value);
-    consume(port_cost);
+    pass(port_cost);
+}
+
+void machine::poll_unchanged_status() {
+    // The program reads a status register again and finds what it found a port
+    // access ago, with nothing in between: it polls. Until the next event nothing
+    // can change what it reads, so the reads up to then are skipped. Each read costs
+    // port_cost, so the first one to see the event is the first at or after it, as
+    // if every read had been made.
+    if (events.empty()) return;
+    nanoseconds next = events.next_time();
+    if (mode_ == time_mode::real_time) {
+        // In real time the host sleeps instead, waking for the event or for a byte on
+        // a serial line.
+        wait_host(next, true);
+        service_lines();
+        return;
+    }
+    if (next <= now_ + port_cost) return;
+    nanoseconds reads = (next - now_ + port_cost - 1) / port_cost;
+    now_ += (reads - 1) * port_cost;
 }
 
 void machine::cpu_delay(uint32_t iterations) {
@@ -114,6 +143,7 @@ void machine::run_events_until(nanoseconds t) {
     std::function<void()> fn;
     while (events.pop_due(t, at, fn)) {
         if (at > now_) now_ = at;
+        ++activity_;
         fn();
         deliver_irqs();
     }
@@ -134,50 +164,93 @@ bool machine::deliver_irqs() {
 }
 
 void machine::consume(nanoseconds ns) {
+    ++activity_;
+    pass(ns);
+}
+
+void machine::pass(nanoseconds ns) {
     sync_with_host();
     run_events_until(now_ + ns);
     deliver_irqs();
 }
 
 void machine::interrupt_point() {
+    ++activity_;
     sync_with_host();
     run_events_until(now_);
     deliver_irqs();
 }
 
+nanoseconds machine::host_time() const {
+    return nanoseconds(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - host_start_).count());
+}
+
 void machine::sync_with_host() {
     if (mode_ != time_mode::real_time) return;
-    auto host = nanoseconds(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                std::chrono::steady_clock::now() - host_start_)
-                                .count());
+    nanoseconds host = host_time();
     if (host > now_) run_events_until(host);
+    // The serial lines are read often enough that a byte is stamped within a
+    // fraction of its own time on the line, whatever the program is doing.
+    if (has_lines_ && host >= lines_served_ + line_interval) service_lines();
+}
+
+void machine::service_lines() {
+    if (mode_ == time_mode::real_time) lines_served_ = host_time();
+    for (size_t i = 0; i < host_sources_.size(); ++i)
+        if (host_sources_[i].line) {
+            ++activity_;
+            host_sources_[i].service();
+        }
 }
 
 void machine::service_host() {
+    ++activity_;
+    if (mode_ == time_mode::real_time) lines_served_ = host_time();
     for (size_t i = 0; i < host_sources_.size(); ++i) host_sources_[i].service();
     if (!present) return;
-    if (mode_ == time_mode::real_time) {
-        auto t = std::chrono::steady_clock::now();
-        if (t - last_present_ < present_interval) return;
-        last_present_ = t;
+    if (mode_ != time_mode::real_time) {
+        present();
+        return;
     }
-    present();
+    // A picture right after the last one drawn waits for the frame interval; one
+    // after a quiet spell (a key at the idle prompt) is shown at once.
+    auto t = std::chrono::steady_clock::now();
+    if (t - last_present_ < present_interval) {
+        present_held_ = true;  // the waiting machine wakes for it
+        return;
+    }
+    present_held_ = false;
+    if (present()) last_present_ = t;
 }
 
-void machine::wait_host(nanoseconds until) {
-    auto host_now = nanoseconds(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - host_start_)
-            .count());
+void machine::wait_host(nanoseconds until, bool lines_only) {
+    nanoseconds host_now = host_time();
     if (until <= host_now) return;
-    nanoseconds wait = std::min<nanoseconds>(until - host_now, nanoseconds(16) * ns_per_ms);
+    nanoseconds wait = until - host_now;
     std::vector<pollfd> fds;
-    for (auto& s : host_sources_)
+    std::vector<int> more;
+    for (auto& s : host_sources_) {
+        if (lines_only && !s.line) continue;
         if (s.fd >= 0) fds.push_back(pollfd{s.fd, POLLIN, 0});
+        if (s.more_fds) {
+            more.clear();
+            s.more_fds(more);
+            for (int fd : more) fds.push_back(pollfd{fd, POLLIN, 0});
+        }
+        if (s.poll_every) wait = std::min(wait, s.poll_every);
+    }
+    if (!lines_only && present_held_) {
+        auto due = last_present_ + present_interval - std::chrono::steady_clock::now();
+        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(due).count();
+        wait = std::min<nanoseconds>(wait, ns > 0 ? nanoseconds(ns) : 0);
+    }
     int ms = int((wait + ns_per_ms - 1) / ns_per_ms);
     ::poll(fds.data(), fds.size(), ms);
 }
 
 void machine::relax() {
+    ++activity_;
     sync_with_host();
     run_events_until(now_);
     if (deliver_irqs()) return;
@@ -188,7 +261,7 @@ void machine::relax() {
     if (events.empty()) stop(98, "the CPU waits and nothing is scheduled");
     nanoseconds next = events.next_time();
     if (mode_ == time_mode::real_time) {
-        wait_host(next);
+        wait_host(next, false);
         sync_with_host();
     } else {
         run_events_until(next);

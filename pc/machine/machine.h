@@ -30,10 +30,18 @@ struct machine_stopped {
 };
 
 // Something outside the PC that needs attention while the CPU waits: a frontend's
-// input, a host serial line. `fd` is polled for reading in real time (-1: none).
+// input, a host serial line. In real time a waiting machine sleeps until one of
+// the descriptors is readable or its next event is due.
 struct host_source {
-    int fd = -1;
-    std::function<void()> service;  // called at every relax() and when fd is readable
+    int fd = -1;                    // polled for reading (-1: none)
+    std::function<void()> service;  // called at every relax() and when a descriptor is readable
+    // Descriptors that come and go (a connection, the control socket's clients).
+    std::function<void(std::vector<int>& fds)> more_fds;
+    // A source with nothing to poll is served at least this often (0: it needs no visits).
+    nanoseconds poll_every = 0;
+    // A host serial line: in real time it is also served at interrupt points, so its
+    // bytes reach the UART at their arrival time whatever loop the program is in.
+    bool line = false;
 };
 
 class machine {
@@ -96,16 +104,33 @@ public:
 
     [[noreturn]] void stop(int status, std::string diagnostic = {});
 
-    void add_host_source(host_source s) { host_sources_.push_back(std::move(s)); }
-    // Called at most every ~16 ms of host time in real mode, every relax in virtual mode.
-    std::function<void()> present;
+    void add_host_source(host_source s) {
+        has_lines_ = has_lines_ || s.line;
+        host_sources_.push_back(std::move(s));
+    }
+    // Shows the screen; true when it drew something. Called at every relax; in real
+    // mode a picture comes at most every ~16 ms of host time after the last one
+    // drawn, and a waiting machine wakes when one it held back is due.
+    std::function<bool()> present;
+
+    // A port whose reads change only with device events (a UART's line status):
+    // a read that finds what the one before it found, with nothing in between,
+    // lets machine time jump to the next event (see in()).
+    void mark_status_port(uint16_t port) { status_ports_[port] = true; }
 
 private:
     void run_events_until(nanoseconds t);
+    // Machine time passes for the CPU's own access (port I/O): not an activity.
+    void pass(nanoseconds ns);
     bool deliver_irqs();
     void sync_with_host();
     void service_host();
-    void wait_host(nanoseconds until);
+    void service_lines();
+    nanoseconds host_time() const;
+    // Sleeps until host time reaches `until` or a watched descriptor is readable
+    // (only the serial lines' with `lines_only`).
+    void wait_host(nanoseconds until, bool lines_only);
+    void poll_unchanged_status();
 
     cpu_model cpu_;
     time_mode mode_;
@@ -117,6 +142,20 @@ private:
     std::vector<host_source> host_sources_;
     std::chrono::steady_clock::time_point host_start_;
     std::chrono::steady_clock::time_point last_present_;
+    bool present_held_ = false;  // a present was held back by the frame interval
+    nanoseconds lines_served_ = 0;
+    bool has_lines_ = false;
+
+    // Counts everything a program could see or do between two port reads: other
+    // port accesses, interrupts, events, waits. Two status reads with the same
+    // count and value around nothing else are a polling loop.
+    uint64_t activity_ = 0;
+    struct last_read {
+        uint16_t port = 0;
+        uint8_t value = 0;
+        uint64_t activity = ~uint64_t(0);
+    } last_read_;
+    std::vector<bool> status_ports_ = std::vector<bool>(0x10000);
 };
 
 }  // namespace pc

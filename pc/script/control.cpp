@@ -42,15 +42,23 @@ bool control_socket::open(const std::string& path, std::string& error) {
         return false;
     }
     path_ = path;
-    m_.add_host_source({listen_fd_, [this] { service(); }});
+    host_source s;
+    s.fd = listen_fd_;
+    s.service = [this] { service(); };
+    s.more_fds = [this](std::vector<int>& fds) { client_fds(fds); };  // a line wakes the PC at once
+    m_.add_host_source(std::move(s));
     return true;
+}
+
+void control_socket::client_fds(std::vector<int>& fds) const {
+    for (auto& c : clients_) fds.push_back(c.fd);
 }
 
 void control_socket::service() {
     for (;;) {
         int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) break;
-        // Clients are read at every relax(); waits in real time last at most 16 ms.
+        // Clients are read at every relax(), and a waiting PC wakes when one writes.
         clients_.push_back({fd, {}});
     }
     for (size_t i = 0; i < clients_.size();) {

@@ -17,6 +17,7 @@ public:
 
 private:
     void service();
+    void client_fds(std::vector<int>& fds) const;
 
     machine& m_;
     runner& runner_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <algorithm>
 #include <cstring>
@@ -172,8 +173,8 @@ bool window_frontend::poll(input_sink& sink) {
     return !closed_;
 }
 
-void window_frontend::present(const devices::video_adapter& video, const drivers::mouse_driver* mouse) {
-    if (!started_) return;
+bool window_frontend::present(const devices::video_adapter& video, const drivers::mouse_driver* mouse) {
+    if (!started_) return false;
     fingerprint f;
     f.graphics = video.graphics();
     f.mode_sets = video.mode_sets();
@@ -190,14 +191,27 @@ void window_frontend::present(const devices::video_adapter& video, const drivers
     int host_pointer = f.pointer ? SDL_DISABLE : SDL_ENABLE;
     if (host_pointer != host_pointer_) SDL_ShowCursor(host_pointer_ = host_pointer);
     if (f == last_) {
-        if (stale_) render();
-        return;
+        if (!stale_) return false;
+        render();
+        return true;
     }
     last_ = f;
     frame_ = video.scan_out();
     if (f.pointer) draw_pointer(frame_, !video.graphics(), f.pointer_x, f.pointer_y);
     ++pictures_;
     render();
+    return true;
+}
+
+int window_frontend::event_fd() const {
+    if (!window_) return -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+        return ConnectionNumber(info.info.x11.display);
+#endif
+    return -1;
 }
 
 void window_frontend::render() {

@@ -36,8 +36,11 @@ public:
     // window has been closed.
     bool poll(input_sink& sink);
     // Shows the picture with the pointer (when the driver shows it), unless
-    // nothing changed since the last time.
-    void present(const devices::video_adapter& video, const drivers::mouse_driver* mouse);
+    // nothing changed since the last time. True when it drew.
+    bool present(const devices::video_adapter& video, const drivers::mouse_driver* mouse);
+    // The display connection's descriptor, readable when events come (-1: none
+    // known, poll() must be called regularly instead).
+    int event_fd() const;
     // The speaker: a square wave of hz, 0 for silence. The bell: a short tone.
     void tone(uint32_t hz);
     void bell();

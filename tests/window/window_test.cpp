@@ -373,7 +373,7 @@ TEST(window_xvfb, screenshot_of_a_test_picture) {
         crt::bioskey(0);
         return 0;
     });
-    t.pc().m.present = [&] { window.present(t.pc().adapter, &t.pc().mouse); };
+    t.pc().m.present = [&] { return window.present(t.pc().adapter, &t.pc().mouse); };
     ASSERT_EQ(t.run("wait-prompt\ntype \"picture\\r\"\nwait 1s\nmouse 300 250\nwait 1s\n"), 0) << t.failure();
     window.present(t.pc().adapter, &t.pc().mouse);
     ASSERT_TRUE(window.screenshot(shot, error)) << error;
