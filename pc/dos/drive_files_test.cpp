@@ -104,7 +104,9 @@ TEST_F(drive_host, files_and_directories_refuse_what_dos_refuses) {
          err_path_not_found},
         {"open a directory", [&] { return d.open("\\DOCS", file_access::read, f); }, err_access_denied},
         {"open a read-only file to write", [&] { return d.open("\\DOCS\\LOCKED.TXT", file_access::write, f); },
-         err_write_protect},
+         err_access_denied},
+        {"open a read-only file to read and write",
+         [&] { return d.open("\\DOCS\\LOCKED.TXT", file_access::both, f); }, err_access_denied},
         {"create over a read-only file", [&] { return d.create("\\DOCS\\LOCKED.TXT", 0, f); }, err_access_denied},
         {"create over a directory", [&] { return d.create("\\FULL", 0, f); }, err_access_denied},
         {"create in a missing directory", [&] { return d.create("\\NOPE\\X.TXT", 0, f); }, err_path_not_found},
@@ -208,9 +210,6 @@ TEST_F(drive_host, a_write_protected_drive_refuses_every_change) {
     const std::vector<op> ops = {
         {"create", [&] { return d.create("\\NEW.TXT", 0, f); }, err_write_protect},
         {"create over a file", [&] { return d.create("\\DOCS\\OLD.TXT", 0, f); }, err_write_protect},
-        {"open to write", [&] { return d.open("\\DOCS\\OLD.TXT", file_access::write, f); }, err_write_protect},
-        {"open to read and write", [&] { return d.open("\\DOCS\\OLD.TXT", file_access::both, f); },
-         err_write_protect},
         {"remove", [&] { return d.remove("\\DOCS\\OLD.TXT"); }, err_write_protect},
         {"rename", [&] { return d.rename("\\DOCS\\OLD.TXT", "\\DOCS\\NEW.TXT"); }, err_write_protect},
         {"make a directory", [&] { return d.make_directory("\\NEWDIR"); }, err_write_protect},
@@ -223,6 +222,18 @@ TEST_F(drive_host, a_write_protected_drive_refuses_every_change) {
     EXPECT_EQ(snapshot(root), before);
     EXPECT_EQ(accesses, 0) << "nothing reached the disk";
     EXPECT_FALSE(f.is_open());
+
+    // A file opens for writing, as on DOS, and each write or cut meets the protection.
+    for (file_access a : {file_access::write, file_access::both}) {
+        drive::file w;
+        ASSERT_EQ(d.open("\\DOCS\\OLD.TXT", a, w), err_none);
+        uint16_t done = 7;
+        EXPECT_EQ(d.write(w, reinterpret_cast<const uint8_t*>("new"), 3, done), err_write_protect);
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(d.truncate(w), err_write_protect);
+        d.close_unused(w);
+    }
+    EXPECT_EQ(snapshot(root), before);
 
     // Reading goes on.
     ASSERT_EQ(d.open("\\DOCS\\OLD.TXT", file_access::read, f), err_none);

@@ -125,7 +125,21 @@ TEST(dos_critical, write_protected_drive_refuses_every_change) {
     uint16_t h = 0;
     const std::vector<op> ops = {
         {"create", [&] { return call::create("NEW.TXT", h); }},
-        {"open for writing", [&] { return call::open("OLD.TXT", 1, h); }},
+        // The open succeeds, as on DOS; the write meets the protection.
+        {"write to a file opened for writing", [&] {
+             uint16_t w = 0;
+             if (int err = call::open("OLD.TXT", 1, w)) return err + 1000;
+             int err = call::write(w, "new");
+             call::close(w);
+             return err;
+         }},
+        {"cut a file opened for reading and writing", [&] {
+             uint16_t w = 0;
+             if (int err = call::open("OLD.TXT", 2, w)) return err + 1000;
+             int err = call::write(w, "");
+             call::close(w);
+             return err;
+         }},
         {"delete", [&] { return call::error_of(call::with_name(0x41, 0, "OLD.TXT")); }},
         {"rename", [&] { return rename("OLD.TXT", "RENAMED.TXT"); }},
         {"mkdir", [&] { return call::error_of(call::with_name(0x39, 0, "NEWDIR")); }},
@@ -140,15 +154,18 @@ TEST(dos_critical, write_protected_drive_refuses_every_change) {
             int calls = 0;
             uint8_t ah = 0;
             uint16_t di = 0xFFFF;
+            uint8_t critical_flag = 0;  // DOS's critical-error flag while the handler runs
         };
         std::vector<seen> handler(ops.size());
         std::vector<int> errors;
         std::string read_back;
         t.add_program("T", [&](int, char**) {
             size_t current = 0;
-            crt::setvect(0x24, crt::interrupt_handler([&, answer](regs& r) {
+            far_ptr busy = call::in_dos_address();
+            crt::setvect(0x24, crt::interrupt_handler([&, answer, busy](regs& r) {
                 seen& s = handler[current];
                 ++s.calls;
+                s.critical_flag = crt::peekb(busy.seg, uint16_t(busy.off - 1));
                 s.ah = r.ah;
                 s.di = r.di;
                 r.al = answer;
@@ -169,6 +186,7 @@ TEST(dos_critical, write_protected_drive_refuses_every_change) {
             EXPECT_EQ(handler[i].ah & (dos::critical_device | dos::critical_writing), dos::critical_writing)
                 << what << ": a disk, writing";
             EXPECT_EQ(handler[i].di, dos::critical_write_protect) << what << ": write protect";
+            EXPECT_EQ(handler[i].critical_flag, 1) << what;
         }
         EXPECT_EQ(read_back, "old") << "reading still works";
         EXPECT_FALSE(t.exists("GRIDWARD/NEW.TXT"));
