@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -59,11 +60,31 @@ std::string default_drive_dir() {
 
 namespace {
 
+// The whole text must be the date: strptime stops where the format ends and takes
+// 31 days in every month, so the day is checked against the calendar.
 bool parse_date(const std::string& s, std::time_t& out) {
     std::tm t{};
-    if (!strptime(s.c_str(), "%Y-%m-%dT%H:%M:%S", &t)) return false;
+    const char* rest = strptime(s.c_str(), "%Y-%m-%dT%H:%M:%S", &t);
+    if (!rest || *rest) return false;
     if (t.tm_year + 1900 < 1980 || t.tm_year + 1900 > 2099) return false;
-    out = timegm(&t);
+    std::tm asked = t;
+    std::time_t when = timegm(&t);
+    std::tm back{};
+    if (!gmtime_r(&when, &back)) return false;
+    if (back.tm_year != asked.tm_year || back.tm_mon != asked.tm_mon || back.tm_mday != asked.tm_mday ||
+        back.tm_hour != asked.tm_hour || back.tm_min != asked.tm_min || back.tm_sec != asked.tm_sec)
+        return false;
+    out = when;
+    return true;
+}
+
+// A scenario is a file that can be read: a directory would read as no lines at all.
+bool readable_file(const std::string& path, std::string& why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return why = std::string(std::strerror(errno)), false;
+    if (S_ISDIR(st.st_mode)) return why = "is a directory", false;
+    if (!S_ISREG(st.st_mode)) return why = "is not a plain file", false;
+    if (::access(path.c_str(), R_OK) != 0) return why = std::string(std::strerror(errno)), false;
     return true;
 }
 
@@ -118,6 +139,7 @@ bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
             else return error = "unknown frontend \"" + v + "\"", false;
         } else if (a == "--drive") {
             if (!value(o.pc.drive_dir)) return false;
+            if (o.pc.drive_dir.empty()) return error = "--drive needs a directory", false;
         } else if (a.size() == 6 && a.rfind("--com", 0) == 0 && a[5] >= '1' && a[5] <= '4') {
             if (!value(v)) return false;
             if (!com_spec_valid(v)) return error = "bad " + a + " \"" + v + "\"", false;
@@ -147,7 +169,7 @@ bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
             if (!value(v)) return false;
             char* end = nullptr;
             long kb = std::strtol(v.c_str(), &end, 10);
-            if (!end || *end || kb < 64 || kb > 640) return error = "--memory takes 64 to 640 (KB)", false;
+            if (v.empty() || !end || *end || kb < 64 || kb > 640) return error = "--memory takes 64 to 640 (KB)", false;
             o.pc.memory_kb = uint16_t(kb);
         } else if (a == "--date") {
             if (!value(v)) return false;
@@ -164,6 +186,9 @@ bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
             o.pc.run_lines.push_back(v);
         } else if (a == "--script") {
             if (!value(o.script)) return false;
+            std::string why;
+            if (o.script.empty()) return error = "--script needs a file", false;
+            if (!readable_file(o.script, why)) return error = "--script " + o.script + ": " + why, false;
         } else if (a == "--trace") {
             if (!value(o.pc.trace_file)) return false;
         } else if (a == "--control") {
@@ -174,7 +199,8 @@ bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
             if (!value(v)) return false;
             char* end = nullptr;
             double ms = std::strtod(v.c_str(), &end);
-            if (!end || *end || ms < 0 || ms > 10000) return error = "--disk-latency takes milliseconds", false;
+            // Written so that NaN is refused too: every comparison with it is false.
+            if (v.empty() || !end || *end || !(ms >= 0 && ms <= 10000)) return error = "--disk-latency takes milliseconds", false;
             o.pc.disk_latency = nanoseconds(ms * double(ns_per_ms));
         } else {
             return error = "unknown option \"" + a + "\" (see --help)", false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/command/interpreter.h"
+#include "pc/crt/crt.h"
 #include "pc/crt/stdio.h"
 
 namespace pc::command {
@@ -44,14 +45,13 @@ std::vector<std::string> batch_parameters(const std::string& path, const std::st
     return params;
 }
 
-void interpreter::run_batch(const std::string& path, const std::vector<std::string>& params) {
+namespace {
+
+// Read whole: a batch file may start a program that writes to the disk.
+bool read_batch(const std::string& path, std::vector<std::string>& lines) {
     crt::FILE* f = crt::fopen(path.c_str(), "r");
-    if (!f) {
-        out("Batch file missing\r\n");
-        return;
-    }
-    // Read it whole: a batch file may start a program that writes to the disk.
-    std::vector<std::string> lines;
+    if (!f) return false;
+    lines.clear();
     char buf[256];
     while (crt::fgets(buf, sizeof buf, f)) {
         std::string l = buf;
@@ -59,16 +59,69 @@ void interpreter::run_batch(const std::string& path, const std::vector<std::stri
         lines.push_back(l);
     }
     crt::fclose(f);
-    ++batch_depth_;
-    for (const std::string& raw : lines) {
-        if (exit_requested_ || batch_depth_ == 0) break;
-        std::string l = expand_parameters(raw, params);
-        std::string shown = trim(l);
-        if (echo_on_ && !shown.empty() && shown[0] != '@') out(prompt() + shown + "\r\n");
-        execute(l);
+    return true;
+}
+
+// Between two lines, as COMMAND does: a Ctrl-C typed meanwhile is taken now, so a
+// batch file that loops without a word on the screen can still be stopped.
+void check_break_between_lines() {
+    regs r;
+    r.ah = 0x0B;
+    crt::intdos(&r, &r);
+}
+
+}  // namespace
+
+bool interpreter::terminate_batch() {
+    out("Terminate batch job (Y/N)? ");
+    for (;;) {
+        regs r;
+        r.ah = 0x07;  // a key without Ctrl-C checking: this question is the answer to one
+        crt::intdos(&r, &r);
+        char c = char(r.al);
+        if (c == 'y' || c == 'Y' || c == 'n' || c == 'N') {
+            out(std::string(1, c) + "\r\n");
+            return c == 'y' || c == 'Y';
+        }
     }
-    if (batch_depth_ > 0) --batch_depth_;
-    if (batch_depth_ == 0) echo_on_ = true;
+}
+
+void interpreter::run_batch(const std::string& path, const std::vector<std::string>& params) {
+    if (in_batch_) {
+        // Handed over: the batch file running now ends after this line.
+        next_batch_ = batch_file{path, params};
+        return;
+    }
+    batch_file current{path, params};
+    in_batch_ = true;
+    next_batch_.reset();
+    std::vector<std::string> lines;
+    while (in_batch_ && !exit_requested_) {
+        if (!read_batch(current.path, lines)) {
+            out("Batch file missing\r\n");
+            break;
+        }
+        for (const std::string& raw : lines) {
+            if (exit_requested_ || !in_batch_ || next_batch_) break;
+            child_broke_ = false;
+            try {
+                check_break_between_lines();
+                std::string l = expand_parameters(raw, current.params);
+                std::string shown = trim(l);
+                if (echo_on_ && !shown.empty() && shown[0] != '@') out(prompt() + shown + "\r\n");
+                execute(l);
+            } catch (const cancel_line&) {
+                child_broke_ = true;
+            }
+            if (child_broke_ && terminate_batch()) in_batch_ = false;
+        }
+        if (!next_batch_) break;
+        current = std::move(*next_batch_);
+        next_batch_.reset();
+    }
+    in_batch_ = false;
+    next_batch_.reset();
+    echo_on_ = true;
 }
 
 }  // namespace pc::command

@@ -58,7 +58,7 @@ void interpreter::ver(const std::string&) { out("\r\nGridWard PC DOS Version 5.0
 // The primary shell's EXIT ends the PC; another copy's ends its command loop,
 // and the batch file it is in.
 void interpreter::exit_shell(const std::string&) {
-    if (!primary_ || batch_depth_ == 0) exit_requested_ = true;
+    if (!primary_ || !in_batch_) exit_requested_ = true;
     if (primary_) crt::machine().stop(0);
 }
 

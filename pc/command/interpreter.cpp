@@ -42,12 +42,12 @@ void interpreter::guarded(const std::function<void()>& command) {
     try {
         command();
     } catch (const cancel_line&) {
-        batch_depth_ = 0;
+        in_batch_ = false;
     } catch (const dos::program_exit& e) {
         // "Abort" on a critical error in one of our own commands: the primary
         // shell has no parent to end into, so only the command ends.
         if (!primary_ || e.how != 2) throw;
-        batch_depth_ = 0;
+        in_batch_ = false;
     }
 }
 

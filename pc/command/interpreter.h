@@ -73,8 +73,12 @@ private:
     void execute(const std::string& line);
     bool run_program(const std::string& name, const std::string& tail);
 
-    // Batch files (batch.cpp).
+    // Batch files (batch.cpp). One runs at a time: a batch file that names another
+    // hands over to it, as on DOS (the rest of the first is dropped), so one that
+    // names itself loops, and only Ctrl-C ends it.
     void run_batch(const std::string& path, const std::vector<std::string>& params);
+    // "Terminate batch job (Y/N)?": true for Y.
+    bool terminate_batch();
 
     // The built-in commands (builtins.cpp, file_commands.cpp, dir.cpp, copy.cpp,
     // environment.cpp).
@@ -94,7 +98,13 @@ private:
     const shell_hooks* hooks_;
     bool primary_ = false;         // /P: runs AUTOEXEC.BAT, and EXIT ends the PC
     bool echo_on_ = true;          // batch lines are shown before they run
-    int batch_depth_ = 0;          // batch files running; 0 gives up the ones left
+    bool in_batch_ = false;        // a batch file runs; false gives up the rest of it
+    struct batch_file {
+        std::string path;
+        std::vector<std::string> params;
+    };
+    std::optional<batch_file> next_batch_;  // the batch file handed over to
+    bool child_broke_ = false;     // the program just run was ended by Ctrl-C
     bool exit_requested_ = false;  // EXIT ends the command loop
 };
 

@@ -66,6 +66,13 @@ bool interpreter::run_program(const std::string& name, const std::string& tail) 
     r.es = block.seg;
     r.bx = block.off;
     int err = name_call(0x4B, 0x00, found, r);
+    if (!err) {
+        // How it ended: a batch file asks whether to go on after a Ctrl-C.
+        regs how;
+        how.ah = 0x4D;
+        crt::intdos(&how, &how);
+        child_broke_ = how.ah == 1;
+    }
     if (err == dos::err_insufficient_memory) out("Program too big to fit in memory\r\n");
     else if (err) out("Bad command or file name\r\n");
     return true;

@@ -62,7 +62,9 @@ int dos_rw(uint8_t fn, int handle, void* data, size_t n) {
     return int(done);
 }
 
-int dos_name_call(uint8_t fn, uint8_t al, const char* name, const char* second = nullptr) {
+// The handle (or AX) the call returns, or -1; `error` gets DOS's error code (0 when it worked).
+int dos_name_call(uint8_t fn, uint8_t al, const char* name, const char* second = nullptr, int* error = nullptr) {
+    if (error) *error = 0;
     far_ptr t = transfer();
     size_t len = std::strlen(name);
     if (len > 127) return -1;
@@ -81,6 +83,7 @@ int dos_name_call(uint8_t fn, uint8_t al, const char* name, const char* second =
         r.di = uint16_t(t.off + 128);
     }
     intdos(&r, &r);
+    if (r.carry() && error) *error = r.ax;
     return r.carry() ? -1 : r.ax;
 }
 
@@ -192,10 +195,15 @@ FILE* fopen(const char* name, const char* mode) {
     case 'w':
         handle = dos_name_call(0x3C, 0, name);
         break;
-    case 'a':
-        handle = dos_name_call(0x3D, plus ? 2 : 1, name);
-        if (handle < 0) handle = dos_name_call(0x3C, 0, name);
+    case 'a': {
+        // Only a file that is not there is created: after any other failure (no
+        // access, a critical error failed) creating would empty the very file
+        // that was to be appended to.
+        int error = 0;
+        handle = dos_name_call(0x3D, plus ? 2 : 1, name, nullptr, &error);
+        if (handle < 0 && error == pc::dos::err_file_not_found) handle = dos_name_call(0x3C, 0, name);
         break;
+    }
     default:
         return nullptr;
     }

@@ -58,6 +58,10 @@ struct run {
     bool resident = false;
     uint16_t image_paragraphs = 0;
     uint16_t static_data_used = 0;  // bytes taken from static_data_offset on
+    // The interrupt vectors and the 8259's mask when it started: what DOS puts
+    // back for a hook the program leaves standing when it ends.
+    std::vector<far_ptr> vectors_at_start;
+    uint8_t irq_mask_at_start = 0xFF;
     std::vector<std::unique_ptr<run_extension>> extensions;  // in the order they were made
 
     // The run's extension of kind T, made on first use.
@@ -210,6 +214,8 @@ private:
     int start(const std::string& dos_path, const std::string& tail, bool shell, int& error);
     uint16_t build_environment(uint16_t parent_env, const std::string& path, int& error);
     void terminate(run& r, const program_exit& how);
+    // Puts back each vector that points into the ending program's memory.
+    void unhook(run& r);
     void reap();
     void init_files();
     void retire(uint16_t psp);

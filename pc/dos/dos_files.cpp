@@ -204,10 +204,12 @@ int kernel::write_handle(uint16_t handle, far_ptr buf, uint16_t count, uint16_t&
     }
     if (f->mode == 0) return err_access_denied;
     // A write of nothing cuts the file at the current position.
-    if (count == 0) return drive_.truncate(f->disk_file);
+    if (count == 0) return disk_error(drive_.truncate(f->disk_file));
     std::vector<uint8_t> data(count);
     machine_.mem.read_block(buf.linear(), data.data(), count);
-    return drive_.write(f->disk_file, data.data(), count, done);
+    // A write-protected drive lets the file open and meets its writes with the
+    // critical error, as DOS does.
+    return disk_error(drive_.write(f->disk_file, data.data(), count, done));
 }
 
 void kernel::create_call(regs& r) {

@@ -9,6 +9,9 @@ namespace pc::dos {
 namespace {
 // A program file is a stub that names its program; anything longer is no program.
 constexpr size_t stub_size_max = 512;
+// The 8259's interrupt mask register, and the vector of IRQ 0.
+constexpr uint16_t pic_mask_port = 0x21;
+constexpr int irq_base = 0x08;
 
 // The words of a command tail, as a DOS compiler's startup code splits them.
 std::vector<std::string> split_tail(const std::string& tail) {
@@ -127,6 +130,8 @@ int kernel::start(const std::string& dos_path, const std::string& tail, bool she
     r.code = code_area{far_ptr{seg, stub_area_offset}, stub_area_size, 0, seg};
     r.image_paragraphs = paras;
     r.prog = info->make();
+    for (int v = 0; v < 256; ++v) r.vectors_at_start.push_back(machine_.get_vector(uint8_t(v)));
+    r.irq_mask_at_start = machine_.in(pic_mask_port);
     runs_.push_back(std::move(owned));
 
     std::vector<std::string> words = split_tail(t);
@@ -189,11 +194,34 @@ void kernel::terminate(run& r, const program_exit& how) {
         r.resident = true;
         return;
     }
+    unhook(r);
     uint16_t seg = r.psp;
     std::erase_if(finds_, [seg](const auto& f) { return f.second->owner == seg; });
     close_all(seg);
     arena.release_all(seg);
     retire(seg);
+}
+
+void kernel::unhook(run& r) {
+    // A program ended by Ctrl-C or an abort at the critical-error prompt (or one
+    // that forgot) may leave its timer or port hooks standing; its memory is freed
+    // now, so the next tick would jump to where there is no code. Each such vector
+    // gets back what it held when the program started; a hardware interrupt's mask
+    // bit too, so a device the program left running is not answered by a stranger.
+    uint32_t from = lin(r.psp, 0), to = from + uint32_t(r.image_paragraphs) * 16;
+    uint8_t mask = machine_.in(pic_mask_port), mask_was = mask;
+    for (int v = 0; v < 256; ++v) {
+        if (v >= 0x22 && v <= 0x24) continue;  // these come back from the PSP
+        far_ptr now = machine_.get_vector(uint8_t(v));
+        bool ours = (now.linear() >= from && now.linear() < to) || machine_.code.owner_at(now) == r.psp;
+        if (!ours || size_t(v) >= r.vectors_at_start.size()) continue;
+        machine_.set_vector(uint8_t(v), r.vectors_at_start[size_t(v)]);
+        if (v >= irq_base && v < irq_base + 8) {
+            uint8_t bit = uint8_t(1u << (v - irq_base));
+            mask = uint8_t((mask & ~bit) | (r.irq_mask_at_start & bit));
+        }
+    }
+    if (mask != mask_was) machine_.out(pic_mask_port, mask);
 }
 
 void kernel::retire(uint16_t psp_seg) {

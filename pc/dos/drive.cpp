@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -162,6 +163,9 @@ int follow_link(const std::string& root, std::string& host) {
 
 drive::drive(std::string host_root, bool write_protect)
     : root_(std::move(host_root)), write_protected_(write_protect) {
+    // The host's limit on file size would kill the process on the write that
+    // passes it; ignored, that write fails with EFBIG, which is a full disk to DOS.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Resolved once so that links inside the drive can be compared against it.
     if (char* real = realpath(root_.c_str(), nullptr)) {
         root_ = real;
@@ -221,6 +225,13 @@ int drive::host_path(std::string_view canonical, bool must_exist, std::string& o
         }
         host += "/" + *found;
         if (int err = follow_link(root_, host)) return err;
+        // DOS sees only plain files and directories: a FIFO, socket or device by a
+        // program's name is not there, and nothing may be created in its place.
+        struct stat st;
+        if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            if (!last) return err_path_not_found;
+            return must_exist ? err_file_not_found : err_access_denied;
+        }
     }
     out = std::move(host);
     return err_none;

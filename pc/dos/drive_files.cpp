@@ -15,6 +15,24 @@ bool writable(const struct stat& st) { return st.st_mode & S_IWUSR; }
 
 int open_error() { return errno == ENOENT ? err_file_not_found : err_access_denied; }
 
+// Opens a plain file and nothing else: a FIFO or device put in its place after the
+// name was looked up would otherwise hold the PC in open() or read() for good.
+int open_plain(const std::string& host, int flags, mode_t mode = 0) {
+    int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// What the host says when a file cannot grow: the disk is full, as DOS sees it.
+bool disk_full(int e) { return e == ENOSPC || e == EFBIG || e == EDQUOT; }
+
 }  // namespace
 
 drive::file& drive::file::operator=(file&& other) noexcept {
@@ -53,7 +71,7 @@ int drive::attributes(std::string_view path, uint8_t& out) const {
 int drive::read_start(std::string_view path, size_t max, std::string& out) const {
     std::string host;
     if (int err = host_path(path, true, host)) return err;
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_plain(host, O_RDONLY);
     if (fd < 0) return err_access_denied;
     out.resize(max);
     ssize_t n = ::read(fd, out.data(), max);
@@ -69,12 +87,13 @@ int drive::open(std::string_view path, file_access access, file& out) {
     struct stat st {};
     bool there = ::stat(host.c_str(), &st) == 0;
     if (there && S_ISDIR(st.st_mode)) return err_access_denied;
-    if (access != file_access::read && (write_protected_ || (there && !writable(st)))) return err_write_protect;
-    int flags = O_CLOEXEC | (access == file_access::read    ? O_RDONLY
-                             : access == file_access::write ? O_WRONLY
-                                                            : O_RDWR);
+    // A read-only file is refused as DOS refuses it, with no critical error. On a
+    // write-protected drive the open succeeds and each write meets the protection.
+    if (access != file_access::read && there && !writable(st)) return err_access_denied;
+    if (write_protected_) access = file_access::read;
+    int flags = access == file_access::read ? O_RDONLY : access == file_access::write ? O_WRONLY : O_RDWR;
     disk_access(false);
-    int fd = ::open(host.c_str(), flags);
+    int fd = open_plain(host, flags);
     if (fd < 0) return open_error();
     out = file();
     out.fd_ = fd;
@@ -90,7 +109,7 @@ int drive::create(std::string_view path, uint8_t attributes, file& out) {
     if (write_protected_) return err_write_protect;
     if (there && !writable(st)) return err_access_denied;
     disk_access(true);
-    int fd = ::open(host.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_TRUNC, (attributes & attr_read_only) ? 0444 : 0644);
+    int fd = open_plain(host, O_RDWR | O_CREAT | O_TRUNC, (attributes & attr_read_only) ? 0444 : 0644);
     if (fd < 0) return open_error();
     stamp(fd);
     out = file();
@@ -109,15 +128,18 @@ int drive::read(file& f, uint8_t* data, uint16_t count, uint16_t& done) {
 
 int drive::write(file& f, const uint8_t* data, uint16_t count, uint16_t& done) {
     done = 0;
+    if (write_protected_) return err_write_protect;
     disk_access(true);
     ssize_t n = ::write(f.fd_, data, count);
-    if (n < 0) return err_access_denied;
+    // A full disk (or the host's limit on file size) writes what fits: maybe nothing.
+    if (n < 0) return disk_full(errno) ? err_none : err_access_denied;
     stamp(f.fd_);
     done = uint16_t(n);
     return err_none;
 }
 
 int drive::truncate(file& f) {
+    if (write_protected_) return err_write_protect;
     disk_access(true);
     off_t at = ::lseek(f.fd_, 0, SEEK_CUR);
     if (::ftruncate(f.fd_, at) != 0) return err_access_denied;

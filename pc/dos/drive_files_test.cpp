@@ -2,10 +2,13 @@
 // that none reaches outside the drive, and which of them count as disk accesses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 #include "pc/dos/drive.h"
 #include "pc/dos/drive_host_fixture.h"
@@ -165,7 +168,9 @@ TEST_F(drive_host, files_and_directories_refuse_what_dos_refuses) {
          err_path_not_found},
         {"open a directory", [&] { return d.open("\\DOCS", file_access::read, f); }, err_access_denied},
         {"open a read-only file to write", [&] { return d.open("\\DOCS\\LOCKED.TXT", file_access::write, f); },
-         err_write_protect},
+         err_access_denied},
+        {"open a read-only file to read and write",
+         [&] { return d.open("\\DOCS\\LOCKED.TXT", file_access::both, f); }, err_access_denied},
         {"create over a read-only file", [&] { return d.create("\\DOCS\\LOCKED.TXT", 0, f); }, err_access_denied},
         {"create over a directory", [&] { return d.create("\\FULL", 0, f); }, err_access_denied},
         {"create in a missing directory", [&] { return d.create("\\NOPE\\X.TXT", 0, f); }, err_path_not_found},
@@ -269,9 +274,6 @@ TEST_F(drive_host, a_write_protected_drive_refuses_every_change) {
     const std::vector<op> ops = {
         {"create", [&] { return d.create("\\NEW.TXT", 0, f); }, err_write_protect},
         {"create over a file", [&] { return d.create("\\DOCS\\OLD.TXT", 0, f); }, err_write_protect},
-        {"open to write", [&] { return d.open("\\DOCS\\OLD.TXT", file_access::write, f); }, err_write_protect},
-        {"open to read and write", [&] { return d.open("\\DOCS\\OLD.TXT", file_access::both, f); },
-         err_write_protect},
         {"remove", [&] { return d.remove("\\DOCS\\OLD.TXT"); }, err_write_protect},
         {"rename", [&] { return d.rename("\\DOCS\\OLD.TXT", "\\DOCS\\NEW.TXT"); }, err_write_protect},
         {"make a directory", [&] { return d.make_directory("\\NEWDIR"); }, err_write_protect},
@@ -284,6 +286,18 @@ TEST_F(drive_host, a_write_protected_drive_refuses_every_change) {
     EXPECT_EQ(snapshot(root), before);
     EXPECT_EQ(accesses, 0) << "nothing reached the disk";
     EXPECT_FALSE(f.is_open());
+
+    // A file opens for writing, as on DOS, and each write or cut meets the protection.
+    for (file_access a : {file_access::write, file_access::both}) {
+        drive::file w;
+        ASSERT_EQ(d.open("\\DOCS\\OLD.TXT", a, w), err_none);
+        uint16_t done = 7;
+        EXPECT_EQ(d.write(w, reinterpret_cast<const uint8_t*>("new"), 3, done), err_write_protect);
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(d.truncate(w), err_write_protect);
+        d.close_unused(w);
+    }
+    EXPECT_EQ(snapshot(root), before);
 
     // Reading goes on.
     ASSERT_EQ(d.open("\\DOCS\\OLD.TXT", file_access::read, f), err_none);
@@ -379,4 +393,65 @@ TEST_F(drive_host, set_up_fills_in_what_is_missing_and_never_overwrites) {
 }
 
 }  // namespace
+}  // namespace pc::dos
+
+namespace pc::dos {
+
+// DOS sees only plain files and directories: a FIFO (or socket) by a program's
+// name would hold the PC in the host's open() for good.
+TEST_F(drive_host, what_is_neither_file_nor_directory_is_not_there) {
+    ASSERT_EQ(::mkfifo((root / "GWLOG.EXE").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((root / "Docs" / "PIPE").c_str(), 0644), 0);
+    drive d(root.string());
+    drive::file f;
+    std::string contents;
+    std::vector<dir_entry> entries;
+    uint8_t attributes = 0;
+    const std::vector<op> ops = {
+        {"open to read", [&] { return d.open("\\GWLOG.EXE", file_access::read, f); }, err_file_not_found},
+        {"open to write", [&] { return d.open("\\GWLOG.EXE", file_access::write, f); }, err_file_not_found},
+        {"read a program's start", [&] { return d.read_start("\\GWLOG.EXE", 512, contents); }, err_file_not_found},
+        {"create over it", [&] { return d.create("\\GWLOG.EXE", 0, f); }, err_access_denied},
+        {"attributes", [&] { return d.attributes("\\DOCS\\PIPE", attributes); }, err_file_not_found},
+        {"as a directory", [&] { return d.list("\\GWLOG.EXE", "*.*", entries); }, err_path_not_found},
+        {"on the way", [&] { return d.open("\\GWLOG.EXE\\X", file_access::read, f); }, err_path_not_found},
+        {"rename it", [&] { return d.rename("\\GWLOG.EXE", "\\OTHER.EXE"); }, err_file_not_found},
+        {"remove it", [&] { return d.remove("\\GWLOG.EXE"); }, err_file_not_found},
+    };
+    for (const op& o : ops) EXPECT_EQ(o.call(), o.err) << o.what;
+    EXPECT_FALSE(f.is_open());
+    EXPECT_FALSE(d.exists("\\GWLOG.EXE"));
+    ASSERT_EQ(d.list("\\", "*.*", entries), err_none);
+    for (const dir_entry& e : entries) EXPECT_NE(e.name, "GWLOG.EXE");
+    struct stat st {};
+    ASSERT_EQ(::lstat((root / "GWLOG.EXE").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+}
+
+// A full disk, or the host's limit on file size (which would kill the process with
+// SIGXFSZ), writes what fits and then nothing, with no error: DOS's full disk.
+// In a child process: a limit of 100 bytes, then three writes of 60. 0 when each
+// write did what a full disk does, else which one did not.
+int write_past_a_size_limit(const std::string& root) {
+    rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    drive d(root);
+    drive::file f;
+    if (d.create("\\BIG.TXT", 0, f) != err_none) return 10;
+    std::vector<uint8_t> data(60, 'x');
+    const uint16_t expected[] = {60, 40, 0};
+    for (int i = 0; i < 3; ++i) {
+        uint16_t done = 0xFFFF;
+        if (d.write(f, data.data(), 60, done) != err_none || done != expected[i]) return 11 + i;
+    }
+    d.close(f);
+    return 0;
+}
+
+TEST_F(drive_host, a_file_size_limit_is_a_full_disk) {
+    std::string where = root.string();
+    EXPECT_EXIT(std::_Exit(write_past_a_size_limit(where)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(contents(root / "BIG.TXT").size(), 100u);
+}
+
 }  // namespace pc::dos

@@ -29,7 +29,7 @@ bool chapter_line(const char* line, int& number, std::string& title) {
     if (std::strncmp(line, chapter_word, n) != 0 || line[n] != ' ') return false;
     char* end = nullptr;
     long v = std::strtol(line + n, &end, 10);
-    if (end == line + n) return false;
+    if (end == line + n || v < 0 || v > 0x7FFF) return false;  // a chapter number is a word
     while (*end == ' ') ++end;
     number = int(v);
     title = end;

@@ -2,6 +2,8 @@
 #include "pc/kit/kit_screen_file.h"
 
 #include <cctype>
+#include <cerrno>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,11 +59,21 @@ bool split(const char* line, std::vector<std::string>& words) {
     return true;
 }
 
-bool number(const std::string& s, int& out, int base = 10) {
-    if (s.empty()) return false;
+// What a number of the screen file may be: a cell of the 80 x 25 screen, a size
+// that fits it, a colour byte, a code or help chapter as a 16-bit word holds it.
+// A file whose values make no sense is damaged, not a window to draw.
+struct range {
+    long low, high;
+};
+constexpr range row_range{0, 24}, col_range{0, 79}, rows_range{1, 25}, cols_range{1, 80};
+constexpr range colour_range{0, 0xFF}, word_range{0, 0x7FFF};
+
+bool number(const std::string& s, int& out, range r, int base = 10) {
+    if (s.empty() || s[0] == ' ' || s[0] == '+') return false;
+    errno = 0;
     char* end = nullptr;
     long v = std::strtol(s.c_str(), &end, base);
-    if (*end) return false;
+    if (*end || errno == ERANGE || v < r.low || v > r.high) return false;
     out = int(v);
     return true;
 }
@@ -71,18 +83,23 @@ bool apply_statement(kit_window* w, const std::vector<std::string>& a) {
     const std::string& verb = a[0];
     size_t n = a.size();
     int v[5] = {};
-    auto numbers = [&](size_t from, size_t count, int base = 10) {
-        if (n < from + count) return false;
-        for (size_t i = 0; i < count; ++i)
-            if (!number(a[from + i], v[i], base)) return false;
+    // The numbers from a[from] on, each in its range.
+    auto numbers = [&](size_t from, std::initializer_list<range> ranges, int base = 10) {
+        if (n < from + ranges.size()) return false;
+        size_t i = 0;
+        for (range r : ranges) {
+            if (!number(a[from + i], v[i], r, base)) return false;
+            ++i;
+        }
         return true;
     };
-    if (verb == "window" && n == 5 && numbers(1, 4)) {
+    if (verb == "window" && n == 5 && numbers(1, {row_range, col_range, rows_range, cols_range})) {
         kit_window_set_position(w, v[0], v[1]);
         kit_window_set_size(w, v[2], v[3]);
         return true;
     }
-    if (verb == "colors" && n == 6 && numbers(1, 5, 16)) {
+    if (verb == "colors" && n == 6 &&
+        numbers(1, {colour_range, colour_range, colour_range, colour_range, colour_range}, 16)) {
         kit_window_set_colors(w, uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3]), uint8_t(v[4]));
         return true;
     }
@@ -104,35 +121,35 @@ bool apply_statement(kit_window* w, const std::vector<std::string>& a) {
         kit_window_set_mouse(w, m);
         return true;
     }
-    if (verb == "help" && n == 2 && numbers(1, 1)) {
+    if (verb == "help" && n == 2 && numbers(1, {word_range})) {
         kit_window_set_help(w, v[0]);
         return true;
     }
-    if (verb == "text" && n == 4 && numbers(1, 2)) {
+    if (verb == "text" && n == 4 && numbers(1, {row_range, col_range})) {
         kit_window_add_text(w, v[0], v[1], a[3].c_str());
         return true;
     }
     kit_field_spec f;
     std::string label;
-    if (verb == "check" && n == 4 && numbers(1, 2)) {
+    if (verb == "check" && n == 4 && numbers(1, {row_range, col_range})) {
         f.type = KIT_FIELD_CHECK;
         label = a[3];
-    } else if (verb == "radio" && n == 5 && numbers(1, 3)) {
+    } else if (verb == "radio" && n == 5 && numbers(1, {row_range, col_range, word_range})) {
         f.type = KIT_FIELD_RADIO;
         f.group = v[2];
         label = a[4];
-    } else if ((verb == "number" || verb == "textfield") && n == 4 && numbers(1, 3)) {
+    } else if ((verb == "number" || verb == "textfield") && n == 4 && numbers(1, {row_range, col_range, cols_range})) {
         f.type = verb == "number" ? KIT_FIELD_NUMBER : KIT_FIELD_TEXT;
         f.width = v[2];
-    } else if (verb == "display" && (n == 4 || n == 5) && numbers(1, 3)) {
+    } else if (verb == "display" && (n == 4 || n == 5) && numbers(1, {row_range, col_range, cols_range})) {
         f.type = KIT_FIELD_DISPLAY;
         f.width = v[2];
         if (n == 5) label = a[4];
-    } else if (verb == "editor" && n == 5 && numbers(1, 4)) {
+    } else if (verb == "editor" && n == 5 && numbers(1, {row_range, col_range, rows_range, cols_range})) {
         f.type = KIT_FIELD_EDITOR;
         f.height = v[2];
         f.width = v[3];
-    } else if ((verb == "button" || verb == "item") && n == 5 && numbers(1, 3)) {
+    } else if ((verb == "button" || verb == "item") && n == 5 && numbers(1, {row_range, col_range, word_range})) {
         f.type = verb == "button" ? KIT_FIELD_BUTTON : KIT_FIELD_ITEM;
         f.code = v[2];
         label = a[4];

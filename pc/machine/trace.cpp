@@ -1,5 +1,9 @@
 #include "pc/machine/trace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace pc {
 
 // Bytes closer together than this belong to one burst.
@@ -33,7 +37,13 @@ trace::~trace() {
 }
 
 bool trace::open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "w");
+    // The trace holds every serial byte, the UPS's access codes among them: it is
+    // for the user alone, also when it replaces an older trace.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::fchmod(fd, 0600);
+    file_ = ::fdopen(fd, "w");
+    if (!file_) ::close(fd);
     return file_ != nullptr;
 }
 

@@ -12,7 +12,7 @@
 namespace pc::script {
 
 control_socket::~control_socket() {
-    for (auto& c : clients_) ::close(c.fd);
+    for (auto& c : clients_) ::close(c->fd);
     if (listen_fd_ >= 0) {
         ::close(listen_fd_);
         ::unlink(path_.c_str());
@@ -51,7 +51,15 @@ bool control_socket::open(const std::string& path, std::string& error) {
 }
 
 void control_socket::client_fds(std::vector<int>& fds) const {
-    for (auto& c : clients_) fds.push_back(c.fd);
+    for (auto& c : clients_) fds.push_back(c->fd);
+}
+
+void control_socket::answer(const std::weak_ptr<client>& who, const std::string& text) {
+    std::shared_ptr<client> c = who.lock();
+    if (!c || c->fd < 0) return;
+    std::string line = text + "\n";
+    // Never blocks and never raises SIGPIPE: a client that does not read loses its answers.
+    (void)::send(c->fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void control_socket::service() {
@@ -59,23 +67,27 @@ void control_socket::service() {
         int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) break;
         // Clients are read at every relax(), and a waiting PC wakes when one writes.
-        clients_.push_back({fd, {}});
+        auto c = std::make_shared<client>();
+        c->fd = fd;
+        clients_.push_back(std::move(c));
     }
     for (size_t i = 0; i < clients_.size();) {
-        client& c = clients_[i];
+        std::shared_ptr<client> c = clients_[i];
         char buf[1024];
         ssize_t n;
         bool closed = false;
-        while ((n = ::read(c.fd, buf, sizeof buf)) > 0) c.partial.append(buf, size_t(n));
-        if (n == 0) closed = true;
-        size_t nl;
-        while ((nl = c.partial.find('\n')) != std::string::npos) {
-            std::string line = c.partial.substr(0, nl);
-            c.partial.erase(0, nl + 1);
-            runner_.add_line(line);
-        }
+        std::weak_ptr<client> who = c;
+        while ((n = ::read(c->fd, buf, sizeof buf)) > 0)
+            c->lines.take(
+                buf, size_t(n),
+                [&](const std::string& line) {
+                    runner_.add_line(line, [who](const std::string& text) { answer(who, text); });
+                },
+                [&] { answer(who, "error: line longer than " + std::to_string(control_line_max) + " bytes"); });
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed = true;
         if (closed) {
-            ::close(c.fd);
+            ::close(c->fd);
+            c->fd = -1;
             clients_.erase(clients_.begin() + long(i));
         } else {
             ++i;

@@ -26,7 +26,8 @@ runner::runner(computer& pc, std::string name) : pc_(pc), name_(std::move(name))
 bool runner::load(std::string_view text, std::string& error) {
     std::vector<command> cmds;
     if (!parse(text, cmds, error)) return false;
-    pending_.assign(cmds.begin(), cmds.end());
+    pending_.clear();
+    for (command& c : cmds) pending_.push_back({std::move(c), {}});
     return true;
 }
 
@@ -35,15 +36,16 @@ void runner::start(bool stop_at_end) {
     schedule_step(0);
 }
 
-void runner::add_line(const std::string& line) {
+void runner::add_line(const std::string& line, reply_fn reply) {
     std::vector<command> cmds;
     std::string error;
     if (!parse(line, cmds, error)) {
         std::fprintf(stderr, "gwpc: control: %s\n", error.c_str());
+        if (reply) reply("error: " + error);
         return;
     }
     bool idle = pending_.empty() && !busy_;
-    for (auto& c : cmds) pending_.push_back(c);
+    for (auto& c : cmds) pending_.push_back({std::move(c), reply});
     if (idle) schedule_step(0);
 }
 
@@ -56,16 +58,28 @@ void runner::schedule_step(nanoseconds delay) {
 void runner::step() {
     busy_ = false;
     while (!pending_.empty()) {
-        command c = pending_.front();
+        queued q = std::move(pending_.front());
         pending_.pop_front();
-        if (!run(c)) return;
+        reply_ = std::move(q.reply);
+        try {
+            if (!run(q.c)) return;
+        } catch (const command_failed&) {
+            // Answered already; the next line runs.
+        }
     }
     if (stop_at_end_) pc_.m.stop(0);
 }
 
 void runner::fail(const command& c, const std::string& why) {
-    failure_ = name_ + ":" + std::to_string(c.line) + ": " + c.verb + ": " + why;
-    pc_.m.log.event(pc_.m.now(), "SCRIPT", failure_);
+    std::string failure = name_ + ":" + std::to_string(c.line) + ": " + c.verb + ": " + why;
+    pc_.m.log.event(pc_.m.now(), "SCRIPT", failure);
+    if (reply_) {
+        // A bad line from outside is the sender's mistake, not the PC's end.
+        reply_("error: " + c.verb + ": " + why);
+        busy_ = false;
+        throw command_failed{};
+    }
+    failure_ = failure;
     pc_.m.stop(1, failure_);
 }
 
@@ -101,7 +115,13 @@ void runner::poll_until(const command& c, nanoseconds deadline, bool (runner::*d
     }
     if (pc_.m.now() >= deadline) fail(c, what);
     busy_ = true;
-    pc_.m.events.schedule(pc_.m.now() + screen_poll, [this, c, deadline, done, what] { poll_until(c, deadline, done, what); }, true);
+    pc_.m.events.schedule(pc_.m.now() + screen_poll, [this, c, deadline, done, what] {
+        try {
+            poll_until(c, deadline, done, what);
+        } catch (const command_failed&) {
+            step();  // the wait from outside ran out: on to the next line
+        }
+    }, true);
 }
 
 bool runner::move_mouse(const command& c) {
@@ -201,8 +221,17 @@ bool runner::run(const command& c) {
         return true;
     }
     if (v == "quit") {
+        // An exit status is a byte: anything else would end the PC with a status
+        // it never meant (256 is 0 to the shell).
+        if (c.args.size() > 1) fail(c, "takes at most one exit status");
         int status = 0;
-        if (!c.args.empty()) status = std::atoi(c.args[0].c_str());
+        if (!c.args.empty()) {
+            const std::string& a = c.args[0];
+            char* end = nullptr;
+            long n = std::strtol(a.c_str(), &end, 10);
+            if (a.empty() || *end || n < 0 || n > 255) fail(c, "\"" + a + "\" is not an exit status from 0 to 255");
+            status = int(n);
+        }
         pc_.m.stop(status);
     }
     if (v == "mouse") return move_mouse(c);

@@ -2,6 +2,7 @@
 // Runs a scenario on a booted PC, in the PC's own time: each command runs as a
 // machine event, and a wait lets machine time pass before the next one.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,24 @@ public:
     bool load(std::string_view text, std::string& error);
     // Scripts end the PC when they run out of commands; control lines do not.
     void start(bool stop_at_end);
-    // A command line from outside (the control socket), run when the ones before it are done.
-    void add_line(const std::string& line);
+    // Where the answer to a line from outside goes: one line of text, without its newline.
+    using reply_fn = std::function<void(const std::string&)>;
+    // A command line from outside (the control socket), run when the ones before it
+    // are done. A line that cannot be parsed or run gets "error: ..." through `reply`
+    // and the PC runs on; with no `reply` a failure ends the PC as a script's does.
+    void add_line(const std::string& line, reply_fn reply = {});
 
     // Why the script failed ("boot.gws:12: ..."), empty while it has not.
     const std::string& failure() const { return failure_; }
 
 private:
+    struct queued {
+        command c;
+        reply_fn reply;  // set for a line from outside
+    };
+    // Thrown by fail() for a command from outside: that command is given up.
+    struct command_failed {};
+
     void schedule_step(nanoseconds delay);
     void step();
     // Runs one command; false when it has to wait (it schedules its own continuation).
@@ -40,7 +52,8 @@ private:
 
     computer& pc_;
     std::string name_;
-    std::deque<command> pending_;
+    std::deque<queued> pending_;
+    reply_fn reply_;  // the running command's, when it came from outside
     bool stop_at_end_ = true;
     bool busy_ = false;  // a command is waiting for something
     std::string failure_;

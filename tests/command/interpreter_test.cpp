@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/crt/crt.h"
 #include "pc/crt/stdio.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/test_pc.h"
@@ -242,6 +243,79 @@ TEST(command_batch, parameters_echo_off_and_programs) {
             {"by path", {"cd \\\\", "gridward\\\\quiet.bat one"}, {"first one"}},
         },
         setup);
+}
+
+// A batch file that names another hands over to it: the rest of the first is not
+// run, and nothing nests, so one that names itself loops until Ctrl-Break, which
+// asks "Terminate batch job (Y/N)?".
+TEST(command_batch, a_batch_file_hands_over_to_the_one_it_names) {
+    test_pc t;
+    testing::make_dirs(t.host(""), {"GRIDWARD"});
+    t.write_file("GRIDWARD/FIRST.BAT", "@ECHO OFF\r\nECHO in first\r\nSECOND %1\r\nECHO back in first\r\n");
+    t.write_file("GRIDWARD/SECOND.BAT", "ECHO in second %1\r\n");
+    ASSERT_EQ(t.run(at_prompt({"first x", "echo"})), 0) << t.failure();
+    std::string screen = t.pc().screen_text();
+    EXPECT_NE(screen.find("\nin first\nin second x\n"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("back in first"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("ECHO is on"), std::string::npos) << "echo comes back on when the batch ends";
+}
+
+TEST(command_batch, ctrl_break_ends_a_batch_file_that_starts_itself) {
+    struct row {
+        const char* what;
+        const char* loop;  // LOOP.BAT
+    };
+    const row rows[] = {
+        {"by name, echoed", "ECHO round\r\nLOOP\r\n"},
+        {"by %0, silent", "@%0\r\n"},
+        {"by path, echo off", "@ECHO OFF\r\nC:\\GRIDWARD\\LOOP.BAT\r\n"},
+    };
+    for (const row& r : rows) {
+        test_pc t;
+        testing::make_dirs(t.host(""), {"GRIDWARD"});
+        t.write_file("GRIDWARD/LOOP.BAT", r.loop);
+        ASSERT_EQ(t.run("wait-prompt\ntype \"loop\\r\"\nwait 3s\nkey ctrl-break\n"
+                        "wait-screen \"Terminate batch job (Y/N)?\" 5s\ntype \"y\"\nwait-prompt 5s\n"
+                        "type \"echo still here\\r\"\nwait-prompt\n"),
+                  0)
+            << r.what << ": " << t.failure();
+        std::string screen = t.pc().screen_text();
+        EXPECT_NE(screen.find("Terminate batch job (Y/N)? y\n"), std::string::npos) << r.what << "\n" << screen;
+        EXPECT_NE(screen.find("\nstill here\n"), std::string::npos) << r.what << "\n" << screen;
+    }
+}
+
+// The same drive boots again when its AUTOEXEC.BAT starts itself: Ctrl-Break gets
+// the prompt back.
+TEST(command_batch, an_autoexec_that_starts_itself_can_be_broken) {
+    test_pc t;
+    t.write_file("AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\GRIDWARD\r\n%0\r\n");
+    ASSERT_EQ(t.run("wait 2s\nkey ctrl-break\nwait-screen \"Terminate batch job (Y/N)?\" 5s\ntype \"y\"\n"
+                    "wait-prompt 5s\n"),
+              0)
+        << t.failure();
+}
+
+// N goes on with the next line, after a Ctrl-C that ended a program the batch ran.
+TEST(command_batch, no_goes_on_with_the_next_line) {
+    test_pc t;
+    testing::make_dirs(t.host(""), {"GRIDWARD"});
+    t.write_file("GRIDWARD/TWO.BAT", "@ECHO OFF\r\nECHO one\r\nWAITKEY\r\nECHO two\r\n");
+    int ended = 0;
+    t.add_program("WAITKEY", [&](int, char**) {
+        regs r;
+        r.ah = 0x01;  // a key, with Ctrl-C checked
+        crt::intdos(&r, &r);
+        ++ended;
+        return 0;
+    });
+    ASSERT_EQ(t.run("wait-prompt\ntype \"two\\r\"\nwait-screen \"one\"\nwait 100ms\ntype \"\\x03\"\n"
+                    "wait-screen \"Terminate batch job (Y/N)?\" 5s\ntype \"n\"\nwait-prompt 5s\n"),
+              0)
+        << t.failure();
+    std::string screen = t.pc().screen_text();
+    EXPECT_NE(screen.find("^C\nTerminate batch job (Y/N)? n\ntwo\n"), std::string::npos) << screen;
+    EXPECT_EQ(ended, 0) << "Ctrl-C ended the program";
 }
 
 TEST(command_shell, programs_run_by_name_and_path) {

@@ -177,6 +177,44 @@ TEST(crt_stdio, append_writes_at_the_end_wherever_the_stream_stood) {
     }
 }
 
+// Append creates only a file that is not there: an open refused for any other
+// reason (here a hook on INT 21h that denies it, as a host whose permissions
+// changed would) must not fall back to create, which would empty the file.
+TEST(crt_stdio, append_creates_only_when_the_file_is_not_found) {
+    struct row {
+        const char* what;
+        uint16_t refusal;  // the DOS error the hook answers the open with
+        bool opens;
+        const char* left;
+    };
+    const row rows[] = {
+        {"access denied", dos::err_access_denied, false, "three hours of events"},
+        {"too many open files", dos::err_too_many_open, false, "three hours of events"},
+        {"not found", dos::err_file_not_found, true, ""},
+    };
+    for (const row& r : rows) {
+        for (const char* mode : {"a", "a+", "ab"}) {
+            stdio_pc p({{"PWR_LOG.TXT", "three hours of events"}});
+            bool opened = false;
+            ASSERT_TRUE(p.run([&] {
+                far_ptr dos = crt::getvect(0x21);
+                uint16_t refusal = r.refusal;
+                crt::setvect(0x21, crt::interrupt_handler([dos, refusal](regs& q) {
+                    if (q.ah != 0x3D) return crt::chain_intr(dos, q);
+                    q.ax = refusal;
+                    q.set_carry(true);
+                }));
+                crt::FILE* f = crt::fopen("PWR_LOG.TXT", mode);
+                opened = f != nullptr;
+                if (f) crt::fclose(f);
+                crt::setvect(0x21, dos);
+            }));
+            EXPECT_EQ(opened, r.opens) << r.what << " " << mode;
+            EXPECT_EQ(p.file("PWR_LOG.TXT"), r.left) << r.what << " " << mode;
+        }
+    }
+}
+
 TEST(crt_stdio, update_mode_writes_where_reading_stopped) {
     stdio_pc p({{"U.TXT", "abcde"}});
     std::string rest;

@@ -125,7 +125,21 @@ TEST(dos_critical, write_protected_drive_refuses_every_change) {
     uint16_t h = 0;
     const std::vector<op> ops = {
         {"create", [&] { return call::create("NEW.TXT", h); }},
-        {"open for writing", [&] { return call::open("OLD.TXT", 1, h); }},
+        // The open succeeds, as on DOS; the write meets the protection.
+        {"write to a file opened for writing", [&] {
+             uint16_t w = 0;
+             if (int err = call::open("OLD.TXT", 1, w)) return err + 1000;
+             int err = call::write(w, "new");
+             call::close(w);
+             return err;
+         }},
+        {"cut a file opened for reading and writing", [&] {
+             uint16_t w = 0;
+             if (int err = call::open("OLD.TXT", 2, w)) return err + 1000;
+             int err = call::write(w, "");
+             call::close(w);
+             return err;
+         }},
         {"delete", [&] { return call::error_of(call::with_name(0x41, 0, "OLD.TXT")); }},
         {"rename", [&] { return rename("OLD.TXT", "RENAMED.TXT"); }},
         {"mkdir", [&] { return call::error_of(call::with_name(0x39, 0, "NEWDIR")); }},
@@ -140,15 +154,18 @@ TEST(dos_critical, write_protected_drive_refuses_every_change) {
             int calls = 0;
             uint8_t ah = 0;
             uint16_t di = 0xFFFF;
+            uint8_t critical_flag = 0;  // DOS's critical-error flag while the handler runs
         };
         std::vector<seen> handler(ops.size());
         std::vector<int> errors;
         std::string read_back;
         t.add_program("T", [&](int, char**) {
             size_t current = 0;
-            crt::setvect(0x24, crt::interrupt_handler([&, answer](regs& r) {
+            far_ptr busy = call::in_dos_address();
+            crt::setvect(0x24, crt::interrupt_handler([&, answer, busy](regs& r) {
                 seen& s = handler[current];
                 ++s.calls;
+                s.critical_flag = crt::peekb(busy.seg, uint16_t(busy.off - 1));
                 s.ah = r.ah;
                 s.di = r.di;
                 r.al = answer;
@@ -169,6 +186,7 @@ TEST(dos_critical, write_protected_drive_refuses_every_change) {
             EXPECT_EQ(handler[i].ah & (dos::critical_device | dos::critical_writing), dos::critical_writing)
                 << what << ": a disk, writing";
             EXPECT_EQ(handler[i].di, dos::critical_write_protect) << what << ": write protect";
+            EXPECT_EQ(handler[i].critical_flag, 1) << what;
         }
         EXPECT_EQ(read_back, "old") << "reading still works";
         EXPECT_FALSE(t.exists("GRIDWARD/NEW.TXT"));
@@ -179,6 +197,58 @@ TEST(dos_critical, write_protected_drive_refuses_every_change) {
         struct stat st {};
         ::stat(t.host("GRIDWARD/OLD.TXT").c_str(), &st);
         EXPECT_TRUE(st.st_mode & S_IWUSR) << "attributes unchanged";
+    }
+}
+
+// A program ended with its timer and port hooks standing (aborted at the
+// critical-error prompt, or one that simply forgets them) does not take the PC
+// with it: DOS puts back each vector that points into the memory it frees, with
+// the interrupt's mask bit, as they were when the program started.
+TEST(dos_critical, an_ended_program_leaves_no_hook_standing) {
+    struct row {
+        const char* what;
+        bool read_only;
+        const char* scenario;
+    };
+    const row rows[] = {
+        {"abort at the prompt", true,
+         "wait-prompt\ntype \"hooks\\r\"\nwait-screen \"Abort, Retry, Fail?\"\ntype \"a\"\nwait-prompt 5s\n"
+         "wait 3s\ntype \"echo alive\\r\"\nwait-prompt\n"},
+        {"ended without unhooking", false,
+         "wait-prompt\ntype \"hooks\\r\"\nwait-prompt 5s\nwait 3s\ntype \"echo alive\\r\"\nwait-prompt\n"},
+    };
+    for (const row& r : rows) {
+        bool read_only = r.read_only;
+        test_pc t([read_only](pc_config& c) { c.read_only = read_only; });
+        far_ptr timer_before{}, port_before{}, timer_hooked{};
+        uint8_t mask_before = 0, mask_hooked = 0;
+        int ticks = 0;
+        t.add_program("HOOKS", [&](int, char**) {
+            timer_before = crt::getvect(0x1C);
+            port_before = crt::getvect(0x0C);
+            mask_before = crt::inportb(0x21);
+            crt::setvect(0x1C, crt::interrupt_handler([&ticks](regs&) { ++ticks; }));
+            crt::setvect(0x0C, crt::interrupt_handler([](regs&) { crt::outportb(0x20, 0x20); }));
+            crt::outportb(0x21, uint8_t(mask_before ^ 0x10));  // IRQ 4's bit changed
+            timer_hooked = crt::getvect(0x1C);
+            mask_hooked = crt::inportb(0x21);
+            // Wait for a few ticks to reach the hook.
+            for (uint32_t start = crt::peek(0x40, 0x6C); uint16_t(crt::peek(0x40, 0x6C) - start) < 3;)
+                crt::relax();
+            if (read_only) {
+                crt::FILE* f = crt::fopen("OUT.TXT", "w");
+                if (f) crt::fclose(f);
+            }
+            return 0;
+        });
+        ASSERT_EQ(t.run(r.scenario), 0) << r.what << ": " << t.failure() << t.pc().diagnostic();
+        EXPECT_GE(ticks, 3) << r.what << ": the hook ran while the program did";
+        EXPECT_NE(timer_hooked, timer_before) << r.what;
+        EXPECT_EQ(t.pc().m.get_vector(0x1C), timer_before) << r.what;
+        EXPECT_EQ(t.pc().m.get_vector(0x0C), port_before) << r.what;
+        EXPECT_NE(mask_hooked, mask_before) << r.what;
+        EXPECT_EQ(t.pc().m.in(0x21), mask_before) << r.what << ": IRQ 4's mask as before";
+        EXPECT_NE(t.pc().screen_text().find("\nalive\n"), std::string::npos) << r.what;
     }
 }
 

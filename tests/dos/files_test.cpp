@@ -176,8 +176,8 @@ TEST(dos_files, rename_moves_and_refuses_an_existing_target) {
     EXPECT_EQ(t.read_file("GRIDWARD/C.TXT"), "b");
 }
 
-// A read-only file: writing to it is a critical error; the program's own INT 24h
-// handler fails it, and DOS returns "access denied".
+// A read-only file: opening it to write is refused with "access denied" and no
+// critical error, as DOS refuses it; reading, and clearing the attribute, work.
 TEST(dos_files, read_only_attribute_and_the_critical_error_on_write) {
     test_pc t;
     testing::make_dirs(t.host(""), {"GRIDWARD"});
@@ -216,10 +216,7 @@ TEST(dos_files, read_only_attribute_and_the_critical_error_on_write) {
     EXPECT_EQ(before & dos::attr_read_only, 0);
     EXPECT_EQ(after_set & dos::attr_read_only, dos::attr_read_only);
     EXPECT_EQ(write_open, dos::err_access_denied);
-    EXPECT_EQ(handler.calls, 1);
-    EXPECT_EQ(handler.ah & (dos::critical_device | dos::critical_writing), dos::critical_writing)
-        << "a disk error while writing";
-    EXPECT_EQ(handler.critical_flag, 1);
+    EXPECT_EQ(handler.calls, 0) << "no critical error for a read-only file";
     EXPECT_EQ(flag_outside, 0);
     EXPECT_EQ(read_open, 0);
     EXPECT_EQ(create, dos::err_access_denied);

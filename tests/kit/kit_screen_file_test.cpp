@@ -92,5 +92,55 @@ TEST(kit_screen_file, a_loaded_screen_shows_and_runs_as_its_statements_say) {
     EXPECT_EQ(code, 2);
 }
 
+// A screen whose numbers make no sense (near 2^31, out of the screen, a size of
+// nothing, a colour past a byte) is damaged: it does not load, and nothing is
+// drawn from it.
+TEST(kit_screen_file, a_screen_with_numbers_that_make_no_sense_does_not_load) {
+    const char* const statements[] = {
+        "window 2147483647 2147483647 2147483647 2147483647",
+        "window -2147483648 0 1 10",
+        "window 2 2 99999999999999999999 10",
+        "window 2 2 0 10",
+        "window 25 0 1 10",
+        "window 2 80 1 10",
+        "window 2 2 1 81",
+        "window 2 2 26 10",
+        "window +2 2 1 10",
+        "colors 1F 1E 4F 1F 100",
+        "colors 1F 1E 4F 1F -1",
+        "help 2147483648",
+        "help -1",
+        "text 2147483647 0 \"x\"",
+        "text 0 -2147483648 \"x\"",
+        "check 0 2147483647 \"x\"",
+        "radio 0 0 2147483647 \"x\"",
+        "number 0 0 2147483647",
+        "textfield 0 0 -1",
+        "display 0 0 0",
+        "editor 0 0 2147483647 2147483647",
+        "editor 0 0 1 0",
+        "button 2147483647 2147483647 1 \"x\"",
+        "item 0 0 -2147483648 \"x\"",
+    };
+    for (const char* statement : statements) {
+        kit_pc k;
+        k.t.write_file("BAD.SCR", std::string("CSVER 3.2\nscreen s\nwindow 2 2 5 20\n") + statement + "\nend\n");
+        bool loaded = true;
+        k.run([&] {
+            kit_enable_screen_files();
+            kit_screen_file* f = kit_screen_file_open("C:\\BAD.SCR", "CSVER 3.2");
+            ASSERT_NE(f, nullptr);
+            kit_window* w = kit_screen_load(f, "s");
+            loaded = w != nullptr;
+            if (w) {
+                kit_window_paint(w, KIT_PAINT_ALL);
+                kit_window_destroy(w);
+            }
+            kit_screen_file_close(f);
+        });
+        EXPECT_FALSE(loaded) << statement;
+    }
+}
+
 }  // namespace
 }  // namespace pc::testing

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "pc/script/control.h"
 #include "tests/support/test_pc.h"
 
@@ -26,6 +30,12 @@ TEST(script_runner, a_failing_line_ends_the_pc_with_status_1_and_names_the_line)
         {"wait 5parsecs\n", "test:1: wait: bad duration \"5parsecs\""},
         {"frobnicate\n", "test:1: frobnicate: unknown command"},
         {"wait-prompt\ntype \"\\q\"\n", "test:2: type: unknown escape \\q"},
+        // An exit status is a byte; anything else is refused, not taken as 0.
+        {"quit 256\n", "test:1: quit: \"256\" is not an exit status from 0 to 255"},
+        {"quit abc\n", "test:1: quit: \"abc\" is not an exit status from 0 to 255"},
+        {"quit -1\n", "test:1: quit: \"-1\" is not an exit status from 0 to 255"},
+        {"quit 3x\n", "test:1: quit: \"3x\" is not an exit status from 0 to 255"},
+        {"quit 1 2\n", "test:1: quit: takes at most one exit status"},
     };
     for (const row& r : rows) {
         testing::test_pc t;
@@ -64,6 +74,80 @@ TEST(script_control, lines_from_the_socket_act_on_the_running_pc) {
     ASSERT_EQ(::write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
     EXPECT_EQ(t.run("", false), 9) << t.failure();
     ::close(fd);
+}
+
+int connect_to(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A bad line from outside is answered with an error line and the PC runs on: an
+// unknown word, a far-end command that does not parse, a wait that runs out, a
+// quote left open, a line too long to hold (it is dropped whole, the lines after
+// it run).
+TEST(script_control, a_bad_line_gets_an_error_line_and_the_pc_runs_on) {
+    testing::test_pc t;
+    std::string path = t.root() + "/control";
+    script::runner r(t.pc(), "control");
+    script::control_socket sock(t.pc().m, r);
+    std::string error;
+    ASSERT_TRUE(sock.open(path, error)) << error;
+    r.start(false);
+    int fd = connect_to(path);
+    ASSERT_GE(fd, 0);
+    std::string lines = "wait-prompt\nups mains of\nfrobnicate\nwait-screen \"NEVER\" 1s\ntype \"open\n" +
+                        std::string(script::control_line_max + 10, 'x') + "\ntype \"ver\\r\"\nwait-prompt\n"
+                        "expect-screen \"Version 5.00\"\nquit 9\n";
+    // Written in pieces, as a stream may bring them.
+    for (size_t at = 0; at < lines.size(); at += 1000) {
+        size_t n = std::min<size_t>(1000, lines.size() - at);
+        ASSERT_EQ(::write(fd, lines.data() + at, n), ssize_t(n));
+    }
+    EXPECT_EQ(t.run("", false), 9) << t.failure();
+    EXPECT_EQ(t.failure(), "") << "a control line's failure is not the PC's";
+    char buf[4096];
+    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    std::string answers(buf, size_t(std::max<ssize_t>(n, 0)));
+    std::vector<std::string> got;
+    for (size_t at = 0, end; (end = answers.find('\n', at)) != std::string::npos; at = end + 1)
+        got.push_back(answers.substr(at, end - at));
+    // A line that cannot be parsed is answered when it comes, one that fails when it runs.
+    ASSERT_EQ(got.size(), 5u) << answers;
+    auto answered = [&](const std::string& start) {
+        return std::count_if(got.begin(), got.end(), [&](const std::string& g) { return g.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(answered("error: ups: mains takes on or off"), 1) << answers;
+    EXPECT_EQ(answered("error: frobnicate: unknown command"), 1) << answers;
+    EXPECT_EQ(answered("error: wait-screen: \"NEVER\" did not appear on the screen"), 1) << answers;
+    EXPECT_EQ(answered("error: line 1: unterminated quote"), 1) << answers;
+    EXPECT_EQ(answered("error: line longer than " + std::to_string(script::control_line_max) + " bytes"), 1)
+        << answers;
+    ::close(fd);
+}
+
+// The line splitter never holds more than one line's worth of what it is sent.
+TEST(script_control, lines_are_split_and_bounded) {
+    script::line_splitter s(8);
+    std::vector<std::string> lines;
+    int refused = 0;
+    auto take = [&](const std::string& bytes) {
+        s.take(bytes.data(), bytes.size(), [&](const std::string& l) { lines.push_back(l); }, [&] { ++refused; });
+    };
+    take("ab\ncd");
+    take("ef\n12345678\n123456789");
+    EXPECT_LE(s.held(), 9u);
+    take(std::string(100000, 'z'));
+    EXPECT_LE(s.held(), 9u);
+    take("\nlast\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{"ab", "cdef", "12345678", "last"}));
+    EXPECT_EQ(refused, 1);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The gwpc command line: what it refuses, with a reason, before anything boots;
+// and the trace file it asks for, which only its user may read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pc/boot/options.h"
+#include "pc/machine/trace.h"
+
+namespace pc {
+namespace {
+
+bool parse(std::vector<std::string> args, gwpc_options& o, std::string& error) {
+    args.insert(args.begin(), "gwpc");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return parse_options(int(args.size()), argv.data(), o, error);
+}
+
+TEST(gwpc_options, nonsense_is_refused_with_a_reason) {
+    char dir_template[] = "/tmp/gw_options_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir_template), nullptr);
+    std::string dir = dir_template;
+    struct row {
+        std::vector<std::string> args;
+        const char* error;  // the start of the reason given
+    };
+    const row rows[] = {
+        {{"--script", dir}, "--script "},
+        {{"--script", dir + "/none.gws"}, "--script "},
+        {{"--script", ""}, "--script needs a file"},
+        {{"--date", "2024-02-30T10:00:00"}, "--date takes"},
+        {{"--date", "2023-02-29T10:00:00"}, "--date takes"},
+        {{"--date", "2024-04-31T10:00:00"}, "--date takes"},
+        {{"--date", "2024-01-01T10:00:00junk"}, "--date takes"},
+        {{"--date", "2024-01-01T10:00:00 "}, "--date takes"},
+        {{"--date", "2024-01-01T25:00:00"}, "--date takes"},
+        {{"--disk-latency", "nan"}, "--disk-latency takes"},
+        {{"--disk-latency", "-nan"}, "--disk-latency takes"},
+        {{"--disk-latency", "inf"}, "--disk-latency takes"},
+        {{"--disk-latency", ""}, "--disk-latency takes"},
+        {{"--drive", ""}, "--drive needs a directory"},
+        {{"--memory", ""}, "--memory takes"},
+    };
+    for (const row& r : rows) {
+        gwpc_options o;
+        std::string error;
+        std::string shown;
+        for (const std::string& a : r.args) shown += "[" + a + "] ";
+        EXPECT_FALSE(parse(r.args, o, error)) << shown;
+        EXPECT_EQ(error.rfind(r.error, 0), 0u) << shown << "-> " << error;
+    }
+    // What is right is taken.
+    std::string script = dir + "/ok.gws";
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    gwpc_options o;
+    std::string error;
+    EXPECT_TRUE(parse({"--script", script, "--date", "2024-02-29T23:59:59", "--disk-latency", "0.5", "--drive", dir},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.pc.boot_clock, 1709251199);
+    EXPECT_EQ(o.pc.disk_latency, 500 * ns_per_us);
+    EXPECT_EQ(o.pc.drive_dir, dir);
+    ::unlink(script.c_str());
+    ::rmdir(dir.c_str());
+}
+
+// The trace holds every serial byte, the UPS's access codes among them.
+TEST(gwpc_trace, the_trace_file_is_for_its_user_alone) {
+    char dir_template[] = "/tmp/gw_trace_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir_template), nullptr);
+    std::string path = std::string(dir_template) + "/trace.txt";
+    for (bool there_before : {false, true}) {
+        if (there_before) {
+            std::FILE* f = std::fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fclose(f);
+            ::chmod(path.c_str(), 0644);
+        }
+        mode_t old = ::umask(0022);
+        {
+            trace t;
+            ASSERT_TRUE(t.open(path));
+            t.event(0, "COM1>", "PW5173");
+        }
+        ::umask(old);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << (there_before ? "replacing a trace" : "a new trace");
+        ::unlink(path.c_str());
+    }
+    ::rmdir(dir_template);
+}
+
+}  // namespace
+}  // namespace pc
