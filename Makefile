@@ -6,7 +6,8 @@ PREFIX ?= /usr/local
 # The fuzz targets (fuzz/): a few seconds each in `make test`, longer from `make fuzz`.
 FUZZ_TEST_SECONDS ?= 3
 FUZZ_SECONDS ?= 120
-FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file
+FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file \
+	status_frame macro_text cnf_record log_length
 
 .PHONY: all deps test-deps build run test bench install clean fuzz fuzz-build fuzz-run
 
@@ -25,11 +26,12 @@ build: deps
 run: build
 	./build/release/gwpc $(ARGS)
 
+# The fuzz targets' short runs first, so that ctest's summary closes the output.
 test: test-deps
+	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_TEST_SECONDS)
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
-	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_TEST_SECONDS)
 
 # Built with clang in build/fuzz, apart from the other builds; skipped with a
 # message where clang++ is missing.
