@@ -128,6 +128,9 @@ int open_source(gridward_run& run, monitor_state& m) {
 void draw_screen(gridward_run& run, monitor_state& m) {
     gfx_set_viewport_whole_screen();
     mouse_pointer_hide();
+    // The panels stand on the shell's main background, as the analysis graphs do,
+    // not on pieces of the menu and the logo.
+    restore_main_background();
     draw_panel_frames(m.panel_edges);
     kit_window* bottom = run.screens[scr_bottom];
     std::snprintf(m.title, sizeof m.title, "UPS Real Time Monitor");
