@@ -4,6 +4,7 @@
 // Longer runs: build fuzz/system with clang and -DGW_FUZZ=ON.
 #define GW_FUZZ_NO_ENTRY
 #include "fuzz/system/fuzz_cnf_record.cpp"
+#include "fuzz/system/fuzz_data_record.cpp"
 #include "fuzz/system/fuzz_log_length.cpp"
 #include "fuzz/system/fuzz_macro_text.cpp"
 #include "fuzz/system/fuzz_status_frame.cpp"
@@ -80,6 +81,14 @@ TEST(fuzz_system, log_lengths_before_an_append) {
     std::vector<std::string> seeds = {std::string("\x08\x00\x00\x00", 4), std::string("\x2D\x00\x00\x00", 4),
                                       std::string("\xFF\xFF\xFF\x7F", 4), std::string("\x03\x00\x00\x00", 4)};
     run_mutations(fuzz_log_length::fuzz_one, seeds, 60000);
+}
+
+TEST(fuzz_system, data_log_records_as_the_analysis_reads_them) {
+    std::vector<std::string> seeds = {"12241530450230023002720031045012000000000",  // a record gwlog writes
+                                      "1224153045    023002720031045012000000000",
+                                      "12241530459999999999999999999999999999999",
+                                      "1224153045-1e9nan inf 0x1f 1e30  -0     ", "", std::string(41, '%')};
+    run_mutations(fuzz_data_record::fuzz_one, seeds, 60000);
 }
 
 }  // namespace
