@@ -62,7 +62,7 @@ struct gwups_process {
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
         int p[2];
-        if (::pipe(p) != 0) {
+        if (::pipe2(p, O_CLOEXEC) != 0) {  // dup2 gives the child its own, open
             why = "no pipe";
             return false;
         }
