@@ -27,6 +27,7 @@ constexpr uint16_t crtc_base = 0x63;        // word: 3D4h colour, 3B4h mono
 constexpr uint16_t tick_count = 0x6C;       // dword
 constexpr uint16_t midnight_flag = 0x70;    // byte
 constexpr uint16_t break_flag = 0x71;       // byte, bit 7
+constexpr uint16_t com_timeouts = 0x7C;     // 4 bytes: INT 14h's wait for each port, in seconds
 constexpr uint16_t video_rows = 0x84;       // byte: rows - 1 (EGA)
 constexpr uint16_t char_height = 0x85;      // word (EGA)
 constexpr uint16_t kbd_buffer_start_ptr = 0x80;  // word

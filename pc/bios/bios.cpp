@@ -35,6 +35,7 @@ void bios::install() {
     hook(0x16, &bios::int16);
     hook(0x17, &bios::int17);
     hook(0x1A, &bios::int1a);
+    hook(0x14, &bios::int14);
     // 1Bh and 1Ch stay at the IRET: nothing happens until someone hooks them.
 
     m.mem.fill(bda::base, 0, 0x100);
@@ -42,6 +43,7 @@ void bios::install() {
     for (int i = 0; i < 4; ++i) {
         // The table lists the ports that exist, packed from COM1 on as the POST finds them.
         if (cfg_.com_bases[i]) m.mem.write16(bda_addr(bda::com_ports + 2 * coms++), cfg_.com_bases[i]);
+        m.mem.write8(bda_addr(uint16_t(bda::com_timeouts + i)), 1);
     }
     for (int i = 0; i < 3; ++i)
         if (printers_[i]) m.mem.write16(bda_addr(bda::lpt_ports + 2 * lpts++), lpt_bases[i]);

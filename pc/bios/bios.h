@@ -1,9 +1,10 @@
 #pragma once
 // The ROM BIOS: its data area and the interrupt services a DOS program calls —
 // timer (08h, 1Ch), keyboard (09h, 16h), video (10h), equipment and memory size
-// (11h, 12h), disk (13h, the path of every DOS file access), printer (17h), clock
-// (1Ah) and Ctrl-Break (1Bh). The hardware it drives is handed to it: the video
-// adapter, the keyboard controller and the printers on the parallel ports.
+// (11h, 12h), disk (13h, the path of every DOS file access), serial ports (14h),
+// printer (17h), clock (1Ah) and Ctrl-Break (1Bh). The hardware it drives is handed
+// to it: the video adapter, the keyboard controller and the printers on the
+// parallel ports; the UARTs it reaches by port I/O at the addresses in its table.
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -28,6 +29,13 @@ enum : uint8_t {
     lpt_acknowledge = devices::printer_status::acknowledge,
     lpt_not_busy = devices::printer_status::not_busy,
 };
+
+// INT 14h: AH holds the UART's line status, with bit 7 (which the 8250 never sets)
+// for a wait that ran out or a port that is not there.
+enum : uint8_t { com_timeout = 0x80 };
+// What the BIOS waits for a port's modem lines, transmitter or character: the
+// count at 0040:007C for the port, in these.
+constexpr nanoseconds com_timeout_unit = ns_per_s;
 
 struct bios_config {
     uint16_t memory_kb = 640;
@@ -69,6 +77,10 @@ private:
     void int11(regs& r);
     void int12(regs& r);
     void int13(regs& r);
+    void int14(regs& r);  // bios_serial.cpp
+    // Reads a UART status register until every bit of `mask` is set; false when
+    // machine time reaches `until` first. `last` is what the last read found.
+    bool serial_wait(uint16_t port, uint8_t mask, nanoseconds until, uint8_t& last);
     void int16(regs& r);
     void int17(regs& r);
     void int1a(regs& r);

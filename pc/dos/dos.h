@@ -182,6 +182,10 @@ private:
     int close_handle(uint16_t handle);
     int read_handle(uint16_t handle, far_ptr buf, uint16_t count, uint16_t& done);
     int write_handle(uint16_t handle, far_ptr buf, uint16_t count, uint16_t& done);
+    // A serial device's bytes through INT 14h; a byte that times out is a critical error.
+    int read_serial(open_file& f, far_ptr buf, uint16_t count, uint16_t& done);
+    int write_serial(open_file& f, far_ptr buf, uint16_t count, uint16_t& done);
+    critical_action serial_error(const open_file& f, bool writing);
     // What a drive's refusal becomes: a write-protect error goes through INT 24h first.
     int disk_error(int err);
     // The write-protect critical error; its answer can only be fail (access denied) or abort.

@@ -23,6 +23,8 @@ enum : int {
     // A critical error's code plus 13h is the error DOS reports for it.
     err_write_protect = 0x13,
     err_seek = 0x19,
+    err_write_fault = 0x1D,
+    err_read_fault = 0x1E,
     err_file_exists = 0x50,  // create-new over a file that is there
 };
 
@@ -31,8 +33,12 @@ enum : uint8_t {
     critical_write_protect = 0x00,
     critical_not_ready = 0x02,
     critical_out_of_paper = 0x09,
+    critical_write_fault = 0x0A,
+    critical_read_fault = 0x0B,
 };
 static_assert(err_write_protect == 0x13 + critical_write_protect);
+static_assert(err_write_fault == 0x13 + critical_write_fault);
+static_assert(err_read_fault == 0x13 + critical_read_fault);
 
 // What INT 24h gets in AH: how the failing access went and which answers it allows.
 enum : uint8_t {

@@ -31,7 +31,7 @@ void kernel::init_files() {
     sft_.clear();
     sft_.resize(sft_size);
     sft_[0] = std::make_unique<open_file>(open_file{.type = kind::con, .mode = 2});
-    sft_[1] = std::make_unique<open_file>(open_file{.type = kind::nul, .mode = 2});  // AUX
+    sft_[1] = std::make_unique<open_file>(open_file{.type = kind::com, .mode = 2, .device = "AUX"});
     sft_[2] = std::make_unique<open_file>(open_file{.type = kind::prn, .mode = 1});
 }
 
@@ -88,11 +88,14 @@ int kernel::open_handle(const std::string& path, uint8_t mode, bool create, uint
     f->mode = create ? 2 : uint8_t(mode & 3);
     if (device_name(path, device)) {
         if (device == "CON") f->type = open_file::kind::con;
-        // The serial devices, as AUX: no serial BIOS service carries their bytes.
-        else if (device == "NUL" || device == "AUX" || device.starts_with("COM")) f->type = open_file::kind::nul;
-        else {
+        else if (device == "NUL") f->type = open_file::kind::nul;
+        else if (device == "AUX" || device.starts_with("COM")) {
+            f->type = open_file::kind::com;
+            f->unit = device == "AUX" ? 0 : device[3] - '1';  // AUX is COM1
+            f->device = device;
+        } else {
             f->type = open_file::kind::prn;
-            f->printer = device == "PRN" ? 0 : device[3] - '1';
+            f->unit = device == "PRN" ? 0 : device[3] - '1';
         }
     } else {
         int err = create ? drive_.create(path, attributes, f->disk_file)
@@ -148,6 +151,8 @@ int kernel::read_handle(uint16_t handle, far_ptr buf, uint16_t count, uint16_t& 
     case open_file::kind::nul:
     case open_file::kind::prn:
         return err_none;
+    case open_file::kind::com:
+        return read_serial(*f, buf, count, done);
     case open_file::kind::con:
         if (console_line_.empty()) console_read_line();
         while (done < count && !console_line_.empty()) {
@@ -185,7 +190,7 @@ int kernel::write_handle(uint16_t handle, far_ptr buf, uint16_t count, uint16_t&
             regs r;
             r.ah = 0x00;
             r.al = machine_.mem.read8(buf + done);
-            r.dx = uint16_t(f->printer);
+            r.dx = uint16_t(f->unit);
             machine_.interrupt(0x17, r);
             if (!(r.ah & (lpt_timeout | lpt_io_error | lpt_out_of_paper))) {
                 ++done;
@@ -199,6 +204,8 @@ int kernel::write_handle(uint16_t handle, far_ptr buf, uint16_t count, uint16_t&
             if (action == critical_ignore) ++done;  // the byte is dropped
         }
         return err_none;
+    case open_file::kind::com:
+        return write_serial(*f, buf, count, done);
     case open_file::kind::file:
         break;
     }
@@ -279,6 +286,7 @@ void kernel::ioctl_call(regs& r) {
         r.dx = f->type == open_file::kind::con   ? 0x80D3
                : f->type == open_file::kind::nul ? 0x8084
                : f->type == open_file::kind::prn ? 0xA0C0
+               : f->type == open_file::kind::com ? 0x80C0
                                                  : 0x0002;
         return;
     case 0x01:

@@ -23,11 +23,13 @@ struct in_dos_scope {
 };
 
 struct kernel::open_file {
-    enum class kind { file, con, prn, nul } type = kind::file;
+    // A serial device (COMn, AUX) goes through INT 14h, a printer through INT 17h.
+    enum class kind { file, con, prn, com, nul } type = kind::file;
     drive::file disk_file;  // for a file
     uint8_t mode = 2;       // 0 read, 1 write, 2 (or 3) both
     int refs = 0;
-    int printer = 0;  // LPTn - 1 for a printer device
+    int unit = 0;            // LPTn - 1 for a printer, COMn - 1 for a serial device
+    std::string device;      // the serial device's name, for its critical errors
 };
 
 struct kernel::find_state {
