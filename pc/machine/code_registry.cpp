@@ -20,7 +20,7 @@ far_ptr code_registry::add(code_area& area, native_handler fn) {
     }
     far_ptr at = area.base + area.used;
     area.used += stub_size;
-    slots_[id] = slot{std::make_shared<const native_handler>(std::move(fn)), area.owner, at, true};
+    slots_[id] = slot{std::make_unique<const native_handler>(std::move(fn)), area.owner, at.linear()};
     uint32_t a = at.linear();
     mem_.write8(a, stub_opcode);
     mem_.write16(a + 1, id);
@@ -28,28 +28,19 @@ far_ptr code_registry::add(code_area& area, native_handler fn) {
     return at;
 }
 
-std::shared_ptr<const native_handler> code_registry::find(far_ptr at) const {
-    uint32_t a = at.linear();
-    if (mem_.read8(a) != stub_opcode) return nullptr;
-    uint16_t id = mem_.read16(a + 1);
-    if (id == 0 || id >= slots_.size()) return nullptr;
-    const slot& s = slots_[id];
-    if (!s.live || s.at.linear() != a) return nullptr;
-    return s.fn;
-}
-
 owner_id code_registry::owner_at(far_ptr at) const {
     uint32_t a = at.linear();
     if (mem_.read8(a) != stub_opcode) return 0;
     uint16_t id = mem_.read16(a + 1);
-    if (id == 0 || id >= slots_.size() || !slots_[id].live) return 0;
+    if (id == 0 || id >= slots_.size() || !slots_[id].fn) return 0;
     return slots_[id].owner;
 }
 
 void code_registry::release(owner_id owner) {
     for (size_t id = 1; id < slots_.size(); ++id) {
         slot& s = slots_[id];
-        if (s.live && s.owner == owner) {
+        if (s.fn && s.owner == owner) {
+            if (running_ > 0) retired_.push_back(std::move(s.fn));
             s = slot{};
             free_ids_.push_back(uint16_t(id));
         }

@@ -34,22 +34,45 @@ public:
     explicit code_registry(memory& mem) : mem_(mem) {}
 
     far_ptr add(code_area& area, native_handler fn);
-    // The handler at a far address, or null when the address holds no live stub.
-    std::shared_ptr<const native_handler> find(far_ptr at) const;
+    // The handler at a far address and its owner; fn is null when the address
+    // holds no live stub. Every interrupt comes through here, so it is one look
+    // at memory and one at a flat table.
+    struct found {
+        const native_handler* fn = nullptr;
+        owner_id owner = 0;
+    };
+    found find(far_ptr at) const {
+        uint32_t a = at.linear();
+        if (mem_.read8(a) != stub_opcode) return {};
+        uint16_t id = mem_.read16(a + 1);
+        if (id == 0 || id >= slots_.size()) return {};
+        const slot& s = slots_[id];
+        if (!s.fn || s.at != a) return {};
+        return {s.fn.get(), s.owner};
+    }
     owner_id owner_at(far_ptr at) const;
     // Forgets every handler of an owner; their stubs now lead nowhere.
     void release(owner_id owner);
 
+    // A handler may release its own owner while it runs (a program that ends
+    // from inside an interrupt): released handlers are destroyed only once no
+    // handler runs any more.
+    void enter() { ++running_; }
+    void leave() {
+        if (--running_ == 0 && !retired_.empty()) retired_.clear();
+    }
+
 private:
     struct slot {
-        std::shared_ptr<const native_handler> fn;
+        std::unique_ptr<const native_handler> fn;
         owner_id owner = 0;
-        far_ptr at;
-        bool live = false;
+        uint32_t at = 0;  // linear address of the stub
     };
     memory& mem_;
     std::vector<slot> slots_{1};  // id 0 is never used
     std::vector<uint16_t> free_ids_;
+    std::vector<std::unique_ptr<const native_handler>> retired_;
+    int running_ = 0;
 };
 
 }  // namespace pc

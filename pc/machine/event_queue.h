@@ -25,6 +25,8 @@ public:
     // True when some pending event could end a wait with interrupts off.
     bool has_work() const { return work_count_ > 0; }
 
+    // True when the earliest event is due at or before t.
+    bool due(nanoseconds t) const { return !heap_.empty() && heap_.front().at <= t; }
     // Pops the earliest event if it is due at or before t; its callback is returned.
     bool pop_due(nanoseconds t, nanoseconds& at, std::function<void()>& fn);
 

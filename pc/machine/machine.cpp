@@ -63,30 +63,30 @@ void machine::interrupt(uint8_t vec, regs& r) {
 
 void machine::call_far(far_ptr target, regs& r) {
     if (mem.read8(target) == iret_opcode) return;
-    std::shared_ptr<const native_handler> fn = code.find(target);
-    if (!fn) {
+    code_registry::found h = code.find(target);
+    if (!h.fn) {
         char what[96];
         std::snprintf(what, sizeof what, "the CPU jumped to %04X:%04X, where there is no code", target.seg,
                       target.off);
         stop(99, what);
     }
-    owner_id owner = code.owner_at(target);
-    auto it = std::find_if(call_depth_.begin(), call_depth_.end(), [&](auto& e) { return e.first == owner; });
-    if (it == call_depth_.end()) {
-        call_depth_.emplace_back(owner, 0);
-        it = call_depth_.end() - 1;
-    }
-    ++it->second;
+    // Owners are few (the machine, a program, a resident or two): their entries
+    // are never removed, so an index stays good through nested calls.
+    size_t at = 0;
+    while (at < call_depth_.size() && call_depth_[at].first != h.owner) ++at;
+    if (at == call_depth_.size()) call_depth_.emplace_back(h.owner, 0);
+    ++call_depth_[at].second;
+    code.enter();
     struct leave {
         machine& m;
-        owner_id o;
+        size_t at;
         ~leave() {
-            for (auto& e : m.call_depth_)
-                if (e.first == o) --e.second;
+            --m.call_depth_[at].second;
+            m.code.leave();
         }
-    } on_return{*this, owner};
-    running_as as{*this, owner ? owner : running_};
-    (*fn)(r);
+    } on_return{*this, at};
+    running_as as{*this, h.owner ? h.owner : running_};
+    (*h.fn)(r);
 }
 
 int machine::calls_into(owner_id owner) const {
@@ -141,7 +141,7 @@ void machine::cpu_delay(uint32_t iterations) {
 void machine::run_events_until(nanoseconds t) {
     nanoseconds at;
     std::function<void()> fn;
-    while (events.pop_due(t, at, fn)) {
+    while (events.due(t) && events.pop_due(t, at, fn)) {
         if (at > now_) now_ = at;
         ++activity_;
         fn();
@@ -150,7 +150,7 @@ void machine::run_events_until(nanoseconds t) {
     if (t > now_) now_ = t;
 }
 
-bool machine::deliver_irqs() {
+bool machine::take_irqs() {
     bool any = false;
     while (if_) {
         int irq = pic.pending();

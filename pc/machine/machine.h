@@ -122,7 +122,10 @@ private:
     void run_events_until(nanoseconds t);
     // Machine time passes for the CPU's own access (port I/O): not an activity.
     void pass(nanoseconds ns);
-    bool deliver_irqs();
+    // Takes the interrupts the PIC holds while IF is set; true when one was taken.
+    // Checked at every interrupt point, so the common "nothing pending" is inline.
+    bool deliver_irqs() { return if_ && pic.pending() >= 0 && take_irqs(); }
+    bool take_irqs();
     void sync_with_host();
     void service_host();
     void service_lines();

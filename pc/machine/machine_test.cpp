@@ -122,6 +122,27 @@ TEST_F(machine_fixture, vector_at_an_iret_byte_returns_at_once_and_chaining_work
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
+TEST_F(machine_fixture, a_handler_that_releases_its_own_program_finishes_its_call) {
+    // A program that ends from inside its own interrupt handler: the handler's
+    // state (its captures) must live until it returns, and its stub leads
+    // nowhere afterwards.
+    code_area program{{0x2000, 0}, 0x40, 0, 7};
+    std::vector<int> seen;
+    std::vector<int> big(64, 5);  // a capture held on the heap
+    far_ptr at = m.code.add(program, [&, big](regs&) {
+        m.code.release(7);
+        seen.push_back(big[63]);
+        seen.push_back(m.calls_into(7));
+    });
+    m.set_vector(0x62, at);
+    regs r;
+    m.interrupt(0x62, r);
+    EXPECT_EQ(seen, (std::vector<int>{5, 1}));
+    EXPECT_EQ(m.calls_into(7), 0);
+    EXPECT_EQ(m.code.find(at).fn, nullptr);
+    EXPECT_EQ(m.code.owner_at(at), 0u);
+}
+
 TEST_F(machine_fixture, a_jump_to_no_code_stops_the_machine) {
     m.set_vector(0x62, {0x1234, 0x0010});
     regs r;

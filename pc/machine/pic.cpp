@@ -10,7 +10,7 @@ void pic8259::set_line(int irq, bool level) {
     lines_ = level ? (lines_ | bit) : (lines_ & ~bit);
 }
 
-int pic8259::pending() const {
+int pic8259::first_pending() const {
     uint8_t req = irr_ & uint8_t(~imr_);
     if (!req) return -1;
     for (int irq = 0; irq < 8; ++irq) {

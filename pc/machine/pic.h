@@ -18,7 +18,9 @@ public:
     void set_line(int irq, bool level);
 
     // The IRQ the CPU would take now, or -1.
-    int pending() const;
+    int pending() const {
+        return (irr_ & ~imr_) ? first_pending() : -1;  // nothing requested: the common case
+    }
     // The CPU takes the IRQ: request cleared, in-service set.
     void acknowledge(int irq);
     void eoi();
@@ -31,6 +33,7 @@ public:
     void port_out(uint16_t port, uint8_t value) override;
 
 private:
+    int first_pending() const;
     uint8_t irr_ = 0, isr_ = 0, imr_ = 0, lines_ = 0;
     bool read_isr_ = false;
 };
