@@ -46,41 +46,37 @@ void bind_tsr_parameters(cnf_record& cnf, kit_window* w) {
     });
 }
 
-int comm_parameters_action(void* data, int) {
-    gridward_run& run = run_of(data);
+// A form of the record's fields: bound on first use (and the record read again
+// then), run from its first field; Save writes the record, Apply (where the form
+// has one, else -1) keeps the edits, anything else puts the record back as it was.
+void run_parameter_form(gridward_run& run, kit_window* w, bool& bound, void (*bind)(cnf_record&, kit_window*),
+                        int save_code, int apply_code) {
     cnf_record snapshot = run.cnf;
-    if (!run.parameters.comm_bound) {
-        bind_comm_parameters(run.cnf, run.screens[scr_comm_parameters]);
+    if (!bound) {
+        bind(run.cnf, w);
         run.cnf_file.reread(run.cnf);
         snapshot = run.cnf;
-        run.parameters.comm_bound = true;
+        bound = true;
     }
-    kit_window* w = run.screens[scr_comm_parameters];
     kit_form_set_cursor(w, 0);
     kit_window_paint(w, KIT_PAINT_ALL);
     int code = kit_window_run(w);
-    if (code == comm_save) run.cnf_file.save(run.cnf);
-    else if (code != comm_apply) run.cnf = snapshot;
+    if (code == save_code) run.cnf_file.save(run.cnf);
+    else if (code != apply_code) run.cnf = snapshot;
     kit_window_remove(w);
+}
+
+int comm_parameters_action(void* data, int) {
+    gridward_run& run = run_of(data);
+    run_parameter_form(run, run.screens[scr_comm_parameters], run.parameters.comm_bound, bind_comm_parameters,
+                       comm_save, comm_apply);
     return 0;
 }
 
 int tsr_parameters_action(void* data, int) {
     gridward_run& run = run_of(data);
-    cnf_record snapshot = run.cnf;
-    if (!run.parameters.tsr_bound) {
-        bind_tsr_parameters(run.cnf, run.screens[scr_tsr_parameters]);
-        run.cnf_file.reread(run.cnf);
-        snapshot = run.cnf;
-        run.parameters.tsr_bound = true;
-    }
-    kit_window* w = run.screens[scr_tsr_parameters];
-    kit_form_set_cursor(w, 0);
-    kit_window_paint(w, KIT_PAINT_ALL);
-    int code = kit_window_run(w);
-    if (code == tsr_save) run.cnf_file.save(run.cnf);
-    else run.cnf = snapshot;
-    kit_window_remove(w);
+    run_parameter_form(run, run.screens[scr_tsr_parameters], run.parameters.tsr_bound, bind_tsr_parameters,
+                       tsr_save, -1);
     return 0;
 }
 

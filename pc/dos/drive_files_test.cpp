@@ -72,17 +72,7 @@ TEST_F(drive_host, files_are_written_read_moved_and_cut) {
 }
 
 TEST_F(drive_host, a_file_tells_when_it_was_changed) {
-    tm t{};
-    t.tm_year = 2001 - 1900;
-    t.tm_mon = 8;
-    t.tm_mday = 9;
-    t.tm_hour = 10;
-    t.tm_min = 11;
-    t.tm_sec = 12;
-    t.tm_isdst = -1;
-    time_t when = mktime(&t);
-    const timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (root / "Docs/ReadMe.Txt").c_str(), times, 0), 0);
+    set_known_time(root / "Docs/ReadMe.Txt");
     drive d(root.string());
     drive::file f;
     ASSERT_EQ(d.open("\\DOCS\\README.TXT", file_access::read, f), err_none);

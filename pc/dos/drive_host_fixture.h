@@ -1,9 +1,13 @@
 #pragma once
 // What the drive's tests share: a drive on a fresh host directory, and a look at
 // the host paths behind DOS names, which only the drive itself sees.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,6 +25,21 @@ struct drive_peer {
 };
 
 namespace fs = std::filesystem;
+
+// Sets a host file's modification time to 2001-09-09 10:11:12 local time.
+inline void set_known_time(const fs::path& file) {
+    tm t{};
+    t.tm_year = 2001 - 1900;
+    t.tm_mon = 8;
+    t.tm_mday = 9;
+    t.tm_hour = 10;
+    t.tm_min = 11;
+    t.tm_sec = 12;
+    t.tm_isdst = -1;
+    time_t when = mktime(&t);
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
 
 // A drive in base/c, with base/c2 beside it: a sibling whose name starts like
 // the root's, outside the drive all the same.

@@ -240,17 +240,7 @@ TEST_F(drive_host, list_matches_patterns_as_dos_does) {
 TEST_F(drive_host, list_reports_attributes_size_and_time) {
     write("Docs/ro.txt", "12345");
     chmod((root / "Docs/ro.txt").c_str(), 0444);
-    tm t{};
-    t.tm_year = 2001 - 1900;
-    t.tm_mon = 8;
-    t.tm_mday = 9;
-    t.tm_hour = 10;
-    t.tm_min = 11;
-    t.tm_sec = 12;
-    t.tm_isdst = -1;
-    time_t when = mktime(&t);
-    const timespec times[2] = {{when, 0}, {when, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (root / "Docs/ReadMe.Txt").c_str(), times, 0), 0);
+    set_known_time(root / "Docs/ReadMe.Txt");
 
     drive d(root.string());
     std::vector<dir_entry> entries;
