@@ -189,7 +189,11 @@ nanoseconds machine::host_time() const {
 void machine::sync_with_host() {
     if (mode_ != time_mode::real_time) return;
     nanoseconds host = host_time();
-    if (host > now_) run_events_until(host);
+    // With interrupts disabled the CPU cannot take what arrives, so machine time
+    // does not catch up with a host that stalled: a burst of bytes that came in
+    // meanwhile would overrun the UART before any handler ran. It catches up at
+    // the first interrupt point with interrupts enabled.
+    if (host > now_ && if_) run_events_until(host);
     // The serial lines are read often enough that a byte is stamped within a
     // fraction of its own time on the line, whatever the program is doing.
     if (has_lines_ && host >= lines_served_ + line_interval) service_lines();
