@@ -153,9 +153,17 @@ void stop_pc(pc_process& p) {
     if (p.pty >= 0) ::close(p.pty);
 }
 
+std::string scratch;  // the run's directory (drive and socket), removed at the end
+
+void remove_scratch() {
+    std::string rm = "rm -rf '" + scratch + "'";
+    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "bench_key_latency: cannot remove %s\n", scratch.c_str());
+}
+
 int fail(pc_process& p, const char* what) {
     std::fprintf(stderr, "bench_key_latency: %s\n", what);
     stop_pc(p);
+    remove_scratch();
     return 1;
 }
 
@@ -167,7 +175,8 @@ int main(int argc, char** argv) {
     std::string gwpc = argc > 1 ? argv[1] : dir + "/../gwpc";
     char tmpl[] = "/tmp/gwpc_keys_XXXXXX";
     if (!::mkdtemp(tmpl)) return 1;
-    std::string scratch = tmpl, drive = scratch + "/c", socket = scratch + "/control";
+    scratch = tmpl;
+    std::string drive = scratch + "/c", socket = scratch + "/control";
     if (::mkdir(drive.c_str(), 0755) != 0) return 1;
 
     pc_process p;
@@ -213,8 +222,6 @@ int main(int argc, char** argv) {
     }
     ::close(control);
     stop_pc(p);
-    ::unlink(socket.c_str());
-    std::string rm = "rm -rf '" + scratch + "'";
-    if (std::system(rm.c_str()) != 0) return 1;
+    remove_scratch();
     return 0;
 }
