@@ -3,8 +3,10 @@
 //      polling the simulated UPS every 10 s (machine seconds per host second);
 //   2. real time: how much of a host core an idle PC uses, and how often it wakes,
 //      at the prompt, with gwlog resident, and in gridward's main menu.
-// Virtual-time figures are medians of three runs.
+// Virtual-time figures are medians of three runs. `bench_machine virtual` runs only
+// those (for paired before/after runs).
 #include <cstdio>
+#include <cstring>
 
 #include "bench/bench_pc.h"
 
@@ -34,9 +36,10 @@ void real_idle(const char* what, const std::string& setup, bool with_cnf) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     virtual_day("at the idle prompt", "wait-prompt\nwait 24h\n", false);
     virtual_day("with gwlog resident", "wait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\nwait 24h\n", true);
+    if (argc > 1 && std::strcmp(argv[1], "virtual") == 0) return 0;
     real_idle("at the prompt", "wait-prompt\n", false);
     real_idle("with gwlog resident", "wait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\n", true);
     real_idle("in gridward's main menu", "wait-prompt\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 30s\n",

@@ -1,7 +1,11 @@
 #pragma once
 // Device events in machine time. Time is counted in nanoseconds from boot.
+#include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <deque>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -15,36 +19,102 @@ using event_id = uint64_t;
 
 class event_queue {
 public:
+    event_queue() = default;
+    event_queue(const event_queue&) = delete;
+    event_queue& operator=(const event_queue&) = delete;
+    ~event_queue();
+
     // An event that is "idle" (the timer tick, a script's wait) does not count as
     // something a CPU with interrupts disabled could be waiting for.
-    event_id schedule(nanoseconds at, std::function<void()> fn, bool idle = false);
+    template <class F>
+    event_id schedule(nanoseconds at, F&& fn, bool idle = false) {
+        uint32_t s = take_slot();
+        slots_[s].hold(std::forward<F>(fn));
+        return push(at, s, idle);
+    }
     void cancel(event_id id);
 
-    bool empty() const { return heap_.empty(); }
-    nanoseconds next_time() const { return heap_.front().at; }
+    bool empty() const { return pending_.empty(); }
+    nanoseconds next_time() const { return pending_.back().at; }
     // True when some pending event could end a wait with interrupts off.
     bool has_work() const { return work_count_ > 0; }
 
     // True when the earliest event is due at or before t.
-    bool due(nanoseconds t) const { return !heap_.empty() && heap_.front().at <= t; }
-    // Pops the earliest event if it is due at or before t; its callback is returned.
-    bool pop_due(nanoseconds t, nanoseconds& at, std::function<void()>& fn);
+    bool due(nanoseconds t) const { return !pending_.empty() && pending_.back().at <= t; }
+    // Runs the earliest event if it is due at or before t: `start(at)` first, then the
+    // event's callback where it lies (callbacks are never moved), then `after()`.
+    template <class Start, class After>
+    bool run_due(nanoseconds t, Start&& start, After&& after) {
+        if (pending_.empty() || pending_.back().at > t) return false;
+        uint32_t s = pop_front();
+        // The slot is freed even when the callback stops the machine by throwing.
+        struct release {
+            event_queue& q;
+            uint32_t s;
+            ~release() { q.free_slot(s); }
+        } on_return{*this, s};
+        start(at_popped_);
+        slots_[s].call(slots_[s].buf);
+        after();
+        return true;
+    }
 
 private:
-    // The heap moves small entries; the callbacks stay put in their slots.
+    // A callback lives in its slot from schedule to run (or cancel). Small ones (most
+    // capture `this` and a word or two) sit in the slot itself; larger ones on the heap.
+    struct slot {
+        static constexpr size_t capacity = 48;
+        alignas(std::max_align_t) unsigned char buf[capacity];
+        void (*call)(void*) = nullptr;
+        void (*destroy)(void*) = nullptr;  // null when there is nothing to destroy
+
+        template <class F>
+        void hold(F&& fn) {
+            using T = std::decay_t<F>;
+            if constexpr (sizeof(T) <= capacity && alignof(T) <= alignof(std::max_align_t)) {
+                ::new (static_cast<void*>(buf)) T(std::forward<F>(fn));
+                call = [](void* p) { (*static_cast<T*>(p))(); };
+                if constexpr (std::is_trivially_destructible_v<T>)
+                    destroy = nullptr;
+                else
+                    destroy = [](void* p) { static_cast<T*>(p)->~T(); };
+            } else {
+                *reinterpret_cast<T**>(buf) = new T(std::forward<F>(fn));
+                call = [](void* p) { (**static_cast<T**>(p))(); };
+                destroy = [](void* p) { delete *static_cast<T**>(p); };
+            }
+        }
+        void clear() {
+            if (destroy) destroy(buf);
+            destroy = nullptr;
+            call = nullptr;
+        }
+    };
+
+    // The order moves small entries only.
     struct entry {
         nanoseconds at;
         event_id id;  // also the order of scheduling, for events due at the same time
         uint32_t slot;
         bool idle;
     };
-    // A min-heap on (at, id). Few events are pending at once, so a cancel may scan it.
     static bool later(const entry& a, const entry& b) { return a.at != b.at ? a.at > b.at : a.id > b.id; }
-    void pop_front();
 
-    std::vector<entry> heap_;
-    std::vector<std::function<void()>> slots_;
+    uint32_t take_slot();
+    void free_slot(uint32_t s);
+    event_id push(nanoseconds at, uint32_t s, bool idle);
+    // Takes the earliest entry off; its time goes to at_popped_, its slot (still
+    // holding the callback) is returned.
+    uint32_t pop_front();
+
+    // Pending events, the latest first and the next one last. Few are pending at
+    // once (a tick, a byte or two on each line, a script's wait), so a sorted array
+    // beats a heap: the next event is taken off the end, and a new one, due later
+    // than most, is put in near the front.
+    std::vector<entry> pending_;
+    std::deque<slot> slots_;  // a deque: a slot stays where it is while others are added
     std::vector<uint32_t> free_slots_;
+    nanoseconds at_popped_ = 0;
     event_id next_id_ = 1;
     int64_t work_count_ = 0;
 };

@@ -139,13 +139,12 @@ void machine::cpu_delay(uint32_t iterations) {
 }
 
 void machine::run_events_until(nanoseconds t) {
-    nanoseconds at;
-    std::function<void()> fn;
-    while (events.due(t) && events.pop_due(t, at, fn)) {
+    auto start = [this](nanoseconds at) {
         if (at > now_) now_ = at;
         ++activity_;
-        fn();
-        deliver_irqs();
+    };
+    auto after = [this] { deliver_irqs(); };
+    while (events.run_due(t, start, after)) {
     }
     if (t > now_) now_ = t;
 }
