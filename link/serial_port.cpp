@@ -26,6 +26,7 @@ bool serial_port::port_present(int index) {
 
 void serial_port::serial_open(const port_config& cfg) {
     cfg_ = &cfg;
+    open_ = 1;
     cpu_class_ = measure_cpu_class();
     program_port(cfg);
     serial_flush();
@@ -49,13 +50,16 @@ void serial_port::serial_close(int keep_irq) {
     }
     if (!(old_vector_ == handler_)) crt::setvect(vector_, old_vector_);
     serial_flush();
+    open_ = 0;
 }
 
 void serial_port::serial_flush() {
     write_pos_ = read_pos_ = 0;
     rx_count_ = 0;
     tx_.clear();
-    crt::inportb(uint16_t(cfg_->base + data));
+    // A closed port may belong to another program (the resident monitor): its
+    // receive register is not ours to read.
+    if (open_) crt::inportb(uint16_t(cfg_->base + data));
 }
 
 void serial_port::send(uint8_t ch) {

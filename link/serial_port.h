@@ -35,6 +35,8 @@ public:
     // The next n waiting characters (n at most serial_rx_count()) and a NUL.
     const char* serial_read(int n);
     int serial_rx_count() const { return rx_count_; }
+    // Between serial_open and serial_close.
+    int is_open() const { return open_; }
     // Waits trunc(seconds * 182 / 10 + 1) ticks.
     void wait_seconds(double seconds);
     int cpu_class() const { return cpu_class_; }
@@ -57,6 +59,7 @@ private:
     int cpu_class_ = 86;
     uint8_t vector_ = 0x0C;
     pc::far_ptr handler_, old_vector_;
+    int open_ = 0;
 };
 
 }  // namespace gridward

@@ -1,13 +1,11 @@
 #pragma once
-// What one run of the real-time monitor works with; the room keeps it for the
-// program run so the serial port's handler is made only once.
+// What one run of the real-time monitor works with, kept in the room's slot for
+// the program run.
 #include <cstdint>
-#include <memory>
 
 #include "analysis/frames.h"
 #include "common/uart.h"
 #include "common/ups_protocol.h"
-#include "link/serial_port.h"
 #include "pc/crt/crt.h"
 
 namespace gridward {
@@ -20,7 +18,6 @@ struct monitor_state {
     int exit_requested = 0;
 
     port_config port{};
-    std::unique_ptr<serial_port> serial;  // made on first use, kept for the run
 
     // The current readings: the cycle's frame and load, or the resident's record.
     char frame[status_frame_length + 1] = {};

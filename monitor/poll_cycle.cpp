@@ -27,7 +27,7 @@ bool direct_mode(const gridward_run& run, const monitor_state& m) {
 // Reads the UPS's answer to the load query and "F\r" over the open port; 1 with
 // a frame in m.frame.
 int exchange(gridward_run& run, monitor_state& m) {
-    serial_port& port = *m.serial;
+    serial_port& port = run.serial;
     m.load = query_load(run.ups, port);
     // A right click ends the frame wait at once and asks the monitor to leave.
     int framed = request_status_frame(port, run.ups.ups_type, m.frame, [] {
@@ -71,9 +71,9 @@ void poll_cycle(gridward_run& run, monitor_state& m) {
         source.record = m.record;
     } else {
         bool direct = direct_mode(run, m);
-        if (direct) m.serial->serial_open(m.port);
+        if (direct) run.serial.serial_open(m.port);
         int framed = exchange(run, m);
-        if (direct) m.serial->serial_close(0);
+        if (direct) run.serial.serial_close(0);
         // A short answer or a frame failing its sum leaves the panels as they are.
         if (!framed || !status_frame_valid(m.frame)) return;
         source.frame = m.frame;

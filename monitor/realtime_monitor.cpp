@@ -91,8 +91,7 @@ int open_source(gridward_run& run, monitor_state& m) {
         refuse(run, "Can't communicate via modem while|GridWard TSR is active.", 3);
         return 0;
     }
-    if (!m.serial) m.serial = std::make_unique<serial_port>(run.ticks);
-    serial_port& port = *m.serial;
+    serial_port& port = run.serial;
     fill_port_config(m, index);
     m.link_established = 1;
     if (modem) {
@@ -154,8 +153,8 @@ void close_monitor(gridward_run& run, monitor_state& m) {
     kit_window_paint(run.screens[scr_menu], KIT_PAINT_ALL);
     mouse_pointer_show();
     if (run.cnf.link_modem && m.link_established) {
-        hang_up(*m.serial, message_notices(run.msg));
-        m.serial->serial_close(0);
+        hang_up(run.serial, message_notices(run.msg));
+        run.serial.serial_close(0);
     }
 }
 

@@ -93,6 +93,9 @@ struct gridward_run {
     tick_counters ticks;    // tick_counter, tx_timeout_ticks, tx_timed_out
     messages msg;
     ups_link_state ups;
+    // The serial driver: one for the run, shared by the rooms that use the port,
+    // so its interrupt handler is made once and its state lives as long as the run.
+    serial_port serial{ticks};
     kit_window* screens[screen_count] = {};
     int quit_requested = 0;  // the menu loop ends before its next round
     // The action of code c is menu_action_table[c / 10 - 1][c % 10 - 1].

@@ -86,8 +86,8 @@ void save_form(gridward_run& run, kit_editor* text, char* name) {
 }
 
 // The terminal on the open port, then the save form.
-void terminal(gridward_run& run, session_state& s) {
-    serial_port& port = *s.port;
+void terminal(gridward_run& run) {
+    serial_port& port = run.serial;
     kit_window* screen = run.screens[scr_on_line];
     kit_editor* text = text_view_editor(run);
     drain_right_button();
@@ -149,28 +149,24 @@ int session_action(void* data, int) {
         return 0;
     }
 
-    if (!s->port) s->port = std::make_unique<serial_port>(run.ticks);
-    serial_port& port = *s->port;
+    serial_port& port = run.serial;
     s->cfg = port_config{int16_t(index), int16_t(uart::com_base[index]), 0, 1, 8, 1200};
     port.serial_open(s->cfg);
-    s->port_open = 1;
     int link_ok = run.cnf.link_modem ? dial_ups(port, notices, run.cnf) : 1;
     if (link_ok) {
         for (const char* p = ups_wake_up; *p; ++p) port.serial_putc(uint8_t(*p));
         ups_access_codes codes;
         load_ups_access_codes(run.program_dir, codes);
-        if (ups_type_check(run.ups, port, notices, codes, index) != -1) terminal(run, *s);
+        if (ups_type_check(run.ups, port, notices, codes, index) != -1) terminal(run);
     }
     mouse_pointer_show();
     if (suspended) {
         // The port goes back to the resident monitor's interrupt handler.
         port.serial_close(1);
-        s->port_open = 0;
         reactivate_resident(run, id);
     } else {
         if (run.cnf.link_modem && link_ok) hang_up(port, notices);
         port.serial_close(0);
-        s->port_open = 0;
     }
     return 0;
 }
@@ -179,9 +175,5 @@ int session_action(void* data, int) {
 
 void register_session_actions(gridward_run& run) { register_action(run, menu_session, session_action); }
 
-void session_port_flush(gridward_run& run) {
-    session_state* s = session_state_of(run);
-    if (s && s->port && s->port_open) s->port->serial_flush();
-}
 
 }  // namespace gridward

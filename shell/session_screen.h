@@ -12,8 +12,4 @@ constexpr int transcript_path_size = 80;
 // Code 22.
 void register_session_actions(gridward_run& run);
 
-// The session's serial buffers emptied when its port is open (outside a
-// session the port is closed and nothing is pending).
-void session_port_flush(gridward_run& run);
-
 }  // namespace gridward

@@ -2,10 +2,8 @@
 // What the session and the text view keep for the whole run of gridward, in
 // the run's room slot "session".
 #include <cstdint>
-#include <memory>
 
 #include "common/uart.h"
-#include "link/serial_port.h"
 #include "pc/crt/crt.h"
 
 namespace gridward {
@@ -19,11 +17,8 @@ struct session_state {
     uint16_t under_frame = 0;
     // The critical-error handler that fails the call, registered once.
     pc::far_ptr fail_handler;
-    // The session's port: one driver for the run, so its interrupt handler is
-    // registered once and XON/XOFF state lives as long as the run.
+    // The session's port, as the run's serial driver keeps a pointer to it.
     port_config cfg{};
-    std::unique_ptr<serial_port> port;
-    int port_open = 0;
 };
 
 // The run's session state (made on first use); null when every slot is taken.

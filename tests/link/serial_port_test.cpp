@@ -73,6 +73,30 @@ TEST(link_serial, wait_seconds_waits_its_count_of_ticks) {
     }
 }
 
+// The run's one driver is flushed by rooms that never opened it, and after it
+// handed the port back to the resident monitor: the UART's receive register is
+// then another program's, and a flush must leave it alone.
+TEST(link_serial, a_flush_of_a_closed_port_leaves_the_uart_alone) {
+    driver_rig rig;
+    rig.far.burst = 1;
+    bool waiting_before = false, waiting_after = false;
+    rig.t.add_program("CLOSED", [&](int, char**) {
+        serial_port fresh{rig.ticks};
+        fresh.serial_flush();  // never opened: nothing to touch
+        rig.port.serial_open(rig.cfg);
+        rig.port.serial_close(0);  // the UART's interrupt off: a byte stays in its register
+        crt::outportb(0x3F8, 'G');
+        for (int i = 0; i < 20000 && !(crt::inportb(0x3FD) & 0x01); ++i) crt::relax();
+        waiting_before = crt::inportb(0x3FD) & 0x01;
+        rig.port.serial_flush();
+        waiting_after = crt::inportb(0x3FD) & 0x01;
+        return 0;
+    });
+    ASSERT_EQ(rig.t.run("wait-prompt\ntype \"closed\r\"\nwait-prompt 30s\n"), 0) << rig.t.failure();
+    EXPECT_TRUE(waiting_before) << "the far end's answer reached the UART";
+    EXPECT_TRUE(waiting_after) << "the flush of a closed port read the UART's receive register";
+}
+
 TEST(link_serial, the_ring_wraps_and_reads_come_in_arrival_order) {
     driver_rig rig;
     rig.far.burst = 700;
