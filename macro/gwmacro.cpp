@@ -73,10 +73,7 @@ int gwmacro_program::main(int argc, char** argv) {
     }
     macro_.count = uint16_t(count);
 
-    crt::regs r;
-    r.ah = mux_id;
-    r.al = MUX_GET_MACRO;
-    crt::int86(0x2F, &r, &r);
+    crt::regs r = mux_request(mux_id, MUX_GET_MACRO);
     pc::far_ptr area{r.dx, r.ax};
     // The count goes first: a shutdown typing the old macro meanwhile reads it.
     crt::poke(area.seg, area.off, macro_.count);

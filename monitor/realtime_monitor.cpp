@@ -26,12 +26,6 @@ namespace {
 
 constexpr uint8_t mux_monitor_ends = 7;  // the resident ignores it
 
-void mux_call(uint8_t id, uint8_t function, crt::regs& r) {
-    r.ah = id;
-    r.al = function;
-    crt::int86(0x2F, &r, &r);
-}
-
 void fill_port_config(monitor_state& m, int index) {
     m.port = port_config{int16_t(index), int16_t(uart::com_base[index]), 0, 1, 8, 1200};
 }
@@ -46,8 +40,7 @@ int wait_for_resident_status(gridward_run& run, monitor_state& m) {
     kit_mouse_refresh()->event = KIT_MOUSE_CLEARED;
     int got = 0;
     for (;;) {
-        crt::regs r;
-        mux_call(m.mux_id, MUX_GET_STATUS, r);
+        crt::regs r = mux_request(m.mux_id, MUX_GET_STATUS);
         if (r.bx != 0xFFFF) {
             m.record = pc::far_ptr{r.dx, r.ax};
             run.ups.ups_type = int16_t(r.bx);
@@ -70,9 +63,7 @@ int open_source(gridward_run& run, monitor_state& m) {
     m.mux_id = find_resident_monitor();
     m.resident_found = m.mux_id != 0;
     if (m.resident_found) {
-        crt::regs r;
-        mux_call(m.mux_id, MUX_GET_PORT, r);
-        index = int16_t(r.ax);
+        index = int16_t(mux_request(m.mux_id, MUX_GET_PORT).ax);
     } else {
         index = port_index(run.cnf);
     }
@@ -142,8 +133,7 @@ void draw_screen(gridward_run& run, monitor_state& m) {
 
 void close_monitor(gridward_run& run, monitor_state& m) {
     if (m.resident_found) {
-        crt::regs r;
-        mux_call(m.mux_id, mux_monitor_ends, r);
+        mux_request(m.mux_id, mux_monitor_ends);
     }
     mouse_pointer_hide();
     kit_window_remove(run.screens[scr_bottom]);

@@ -27,21 +27,13 @@ constexpr uint16_t suspend_ticks = 547;
 
 void box(gridward_run& run, const char* text, int seconds) { run.msg.message_box(text, seconds, 1, "", "", ""); }
 
-int mux_call(uint8_t id, uint8_t function) {
-    crt::regs r;
-    r.ah = id;
-    r.al = function;
-    crt::int86(0x2F, &r, &r);
-    return r.ax;
-}
-
 // MUX_SUSPEND until it is granted or the ticks run out: 1 when suspended.
 int suspend_resident(gridward_run& run, uint8_t id) {
     kit_window* popup = run.msg.status_popup("Please wait...");
     run.ticks.tick_counter = suspend_ticks;
     int suspended = 0;
     for (;;) {
-        if (mux_call(id, MUX_SUSPEND)) {
+        if (mux_request(id, MUX_SUSPEND).ax) {
             suspended = 1;
             break;
         }
@@ -53,7 +45,7 @@ int suspend_resident(gridward_run& run, uint8_t id) {
 }
 
 void reactivate_resident(gridward_run& run, uint8_t id) {
-    mux_call(id, MUX_RESUME);
+    mux_request(id, MUX_RESUME);
     box(run, "GridWard TSR reactivated!", 2);
 }
 
@@ -120,7 +112,7 @@ int session_action(void* data, int) {
 
     int index = port_index(run.cnf);
     uint8_t id = find_resident_monitor();
-    if (id) index = mux_call(id, MUX_GET_PORT);
+    if (id) index = mux_request(id, MUX_GET_PORT).ax;
     if (id && run.cnf.link_modem) {
         box(run, "Can't communicate via modem while|GridWard TSR is active.", 3);
         return 0;
