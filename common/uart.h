@@ -36,3 +36,8 @@ constexpr uint8_t line_control_of(const port_config& c) {
 }
 
 }  // namespace uart
+
+// The port both programs open: COM1..COM4 by index (0..3), 1200 baud 8N1.
+inline port_config ups_port_config(int index) {
+    return port_config{int16_t(index), int16_t(uart::com_base[index]), 0, 1, 8, 1200};
+}

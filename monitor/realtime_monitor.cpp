@@ -27,7 +27,7 @@ namespace {
 constexpr uint8_t mux_monitor_ends = 7;  // the resident ignores it
 
 void fill_port_config(monitor_state& m, int index) {
-    m.port = port_config{int16_t(index), int16_t(uart::com_base[index]), 0, 1, 8, 1200};
+    m.port = ups_port_config(index);
 }
 
 void refuse(gridward_run& run, const char* text, int seconds) { run.msg.message_box(text, seconds, 1, "", "", ""); }

@@ -164,7 +164,7 @@ void resident::guard_start_up() {
 }
 
 int resident::open_and_test_ups() {
-    port_ = port_config{int16_t(port_index_), int16_t(uart::com_base[port_index_]), 0, 1, 8, 1200};
+    port_ = ups_port_config(port_index_);
     link_.serial_open(port_);
     char text[48];
     for (const char* p = ups_wake_up; *p; ++p) link_.serial_putc(uint8_t(*p));

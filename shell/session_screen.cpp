@@ -142,7 +142,7 @@ int session_action(void* data, int) {
     }
 
     serial_port& port = run.serial;
-    s->cfg = port_config{int16_t(index), int16_t(uart::com_base[index]), 0, 1, 8, 1200};
+    s->cfg = ups_port_config(index);
     port.serial_open(s->cfg);
     int link_ok = run.cnf.link_modem ? dial_ups(port, notices, run.cnf) : 1;
     if (link_ok) {
