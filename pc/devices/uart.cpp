@@ -2,7 +2,8 @@
 
 namespace pc::devices {
 
-uart::uart(machine& m, std::string name, uint16_t base) : m_(m), name_(std::move(name)), base_(base) {
+uart::uart(machine& m, std::string name, uint16_t base)
+    : m_(m), name_(std::move(name)), sent_source_(name_ + ">"), received_source_(name_ + "<"), base_(base) {
     m_.ports.attach(base_, 8, this);
     // The status registers change only with the line: a driver polling them may
     // let machine time jump to the next event.
@@ -189,7 +190,10 @@ void uart::load_shift_register() {
     thre_pending_ = true;
     shifting_ = true;
     shift_format_ = format();
-    if (!loopback() && !(lcr_ & lcr_bit::set_break)) m_.log.bytes(m_.now(), name_ + ">", std::string(1, char(tsr_)));
+    if (!loopback() && !(lcr_ & lcr_bit::set_break) && m_.log.active()) {
+        char sent = char(tsr_);
+        m_.log.bytes(m_.now(), sent_source_, std::string_view(&sent, 1));
+    }
     shift_event_ = m_.events.schedule(m_.now() + shift_format_.char_time(), [this] {
         shift_event_ = 0;
         shift_done();
@@ -211,7 +215,10 @@ void uart::shift_done() {
 void uart::receive(uint8_t byte, const line_format& sent_as) {
     if (loopback()) return;  // the receiver listens to its own transmitter only
     take(byte, sent_as);
-    m_.log.bytes(m_.now(), name_ + "<", std::string(1, char(rbr_)));
+    if (m_.log.active()) {
+        char received = char(rbr_);
+        m_.log.bytes(m_.now(), received_source_, std::string_view(&received, 1));
+    }
 }
 
 void uart::take(uint8_t byte, const line_format& sent_as) {
@@ -227,7 +234,7 @@ void uart::take(uint8_t byte, const line_format& sent_as) {
 void uart::receive_break() {
     if (loopback()) return;
     take_break();
-    m_.log.event(m_.now(), name_ + "<", "break");
+    m_.log.event(m_.now(), received_source_, "break");
 }
 
 void uart::take_break() {

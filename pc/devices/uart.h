@@ -92,6 +92,8 @@ private:
 
     machine& m_;
     std::string name_;
+    // The trace's sources for the two directions, made once: a byte is logged often.
+    std::string sent_source_, received_source_;
     uint16_t base_;
     line_backend* far_ = nullptr;
 

@@ -213,17 +213,26 @@ int drive::host_path(std::string_view canonical, bool must_exist, std::string& o
     std::string host = root_;
     for (size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
-        std::vector<std::string> names;
-        if (int err = read_dir(host, names)) return err;
-        auto found = std::find_if(names.begin(), names.end(),
-                                  [&](const std::string& n) { return same_dos_name(n, parts[i]); });
-        if (found == names.end()) {
-            if (!last) return err_path_not_found;
-            if (must_exist) return err_file_not_found;
-            out = host + "/" + upper(parts[i]);
-            return err_none;
+        // The name in upper case, when the host has it, is the one the listing would
+        // give: of the names that differ only by case it sorts first. Only when it is
+        // missing is the directory read (a name in other letters, or none).
+        std::string exact = host + "/" + std::string(parts[i]);
+        struct stat probe;
+        if (parts[i] == upper(parts[i]) && visible_host_name(parts[i]) && ::lstat(exact.c_str(), &probe) == 0) {
+            host = std::move(exact);
+        } else {
+            std::vector<std::string> names;
+            if (int err = read_dir(host, names)) return err;
+            auto found = std::find_if(names.begin(), names.end(),
+                                      [&](const std::string& n) { return same_dos_name(n, parts[i]); });
+            if (found == names.end()) {
+                if (!last) return err_path_not_found;
+                if (must_exist) return err_file_not_found;
+                out = host + "/" + upper(parts[i]);
+                return err_none;
+            }
+            host += "/" + *found;
         }
-        host += "/" + *found;
         if (int err = follow_link(root_, host)) return err;
         // DOS sees only plain files and directories: a FIFO, socket or device by a
         // program's name is not there, and nothing may be created in its place.

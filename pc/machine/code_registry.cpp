@@ -20,7 +20,10 @@ far_ptr code_registry::add(code_area& area, native_handler fn) {
     }
     far_ptr at = area.base + area.used;
     area.used += stub_size;
-    slots_[id] = slot{std::make_unique<const native_handler>(std::move(fn)), area.owner, at.linear()};
+    uint32_t counter = 0;
+    while (counter < calls_.size() && calls_[counter].first != area.owner) ++counter;
+    if (counter == calls_.size()) calls_.emplace_back(area.owner, 0);
+    slots_[id] = slot{std::make_unique<const native_handler>(std::move(fn)), area.owner, counter, at.linear()};
     uint32_t a = at.linear();
     mem_.write8(a, stub_opcode);
     mem_.write16(a + 1, id);
@@ -34,6 +37,12 @@ owner_id code_registry::owner_at(far_ptr at) const {
     uint16_t id = mem_.read16(a + 1);
     if (id == 0 || id >= slots_.size() || !slots_[id].fn) return 0;
     return slots_[id].owner;
+}
+
+int code_registry::calls_into(owner_id owner) const {
+    for (auto& c : calls_)
+        if (c.first == owner) return c.second;
+    return 0;
 }
 
 void code_registry::release(owner_id owner) {

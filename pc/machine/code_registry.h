@@ -34,12 +34,13 @@ public:
     explicit code_registry(memory& mem) : mem_(mem) {}
 
     far_ptr add(code_area& area, native_handler fn);
-    // The handler at a far address and its owner; fn is null when the address
-    // holds no live stub. Every interrupt comes through here, so it is one look
-    // at memory and one at a flat table.
+    // The handler at a far address, its owner and where that owner's calls are
+    // counted; fn is null when the address holds no live stub. Every interrupt comes
+    // through here, so it is one look at memory and one at a flat table.
     struct found {
         const native_handler* fn = nullptr;
         owner_id owner = 0;
+        uint32_t counter = 0;  // index of the owner's count of running calls
     };
     found find(far_ptr at) const {
         uint32_t a = at.linear();
@@ -48,30 +49,41 @@ public:
         if (id == 0 || id >= slots_.size()) return {};
         const slot& s = slots_[id];
         if (!s.fn || s.at != a) return {};
-        return {s.fn.get(), s.owner};
+        return {s.fn.get(), s.owner, s.counter};
     }
     owner_id owner_at(far_ptr at) const;
     // Forgets every handler of an owner; their stubs now lead nowhere.
     void release(owner_id owner);
 
-    // A handler may release its own owner while it runs (a program that ends
-    // from inside an interrupt): released handlers are destroyed only once no
-    // handler runs any more.
-    void enter() { ++running_; }
-    void leave() {
+    // A handler runs between enter() and leave(). It may release its own owner while
+    // it runs (a program that ends from inside an interrupt): released handlers are
+    // destroyed only once no handler runs any more.
+    void enter(const found& h) {
+        ++running_;
+        ++calls_[h.counter].second;
+    }
+    void leave(uint32_t counter) {
+        --calls_[counter].second;
         if (--running_ == 0 && !retired_.empty()) retired_.clear();
     }
+    // How many calls into an owner's code are running now.
+    int calls_into(owner_id owner) const;
 
 private:
     struct slot {
         std::unique_ptr<const native_handler> fn;
         owner_id owner = 0;
-        uint32_t at = 0;  // linear address of the stub
+        uint32_t counter = 0;  // index into calls_
+        uint32_t at = 0;       // linear address of the stub
     };
     memory& mem_;
     std::vector<slot> slots_{1};  // id 0 is never used
     std::vector<uint16_t> free_ids_;
     std::vector<std::unique_ptr<const native_handler>> retired_;
+    // Each owner's count of running calls. Owners are few (the machine, a program, a
+    // resident or two) and their entries are never removed, so an index held by a
+    // running call stays good.
+    std::vector<std::pair<owner_id, int>> calls_;
     int running_ = 0;
 };
 

@@ -64,36 +64,29 @@ void machine::interrupt(uint8_t vec, regs& r) {
 void machine::call_far(far_ptr target, regs& r) {
     if (mem.read8(target) == iret_opcode) return;
     code_registry::found h = code.find(target);
-    if (!h.fn) {
-        char what[96];
-        std::snprintf(what, sizeof what, "the CPU jumped to %04X:%04X, where there is no code", target.seg,
-                      target.off);
-        stop(99, what);
-    }
-    // Owners are few (the machine, a program, a resident or two): their entries
-    // are never removed, so an index stays good through nested calls.
-    size_t at = 0;
-    while (at < call_depth_.size() && call_depth_[at].first != h.owner) ++at;
-    if (at == call_depth_.size()) call_depth_.emplace_back(h.owner, 0);
-    ++call_depth_[at].second;
-    code.enter();
+    if (!h.fn) jumped_nowhere(target);
+    code.enter(h);
     struct leave {
         machine& m;
-        size_t at;
+        uint32_t counter;
+        owner_id running;
         ~leave() {
-            --m.call_depth_[at].second;
-            m.code.leave();
+            m.running_ = running;
+            m.code.leave(counter);
         }
-    } on_return{*this, at};
-    running_as as{*this, h.owner ? h.owner : running_};
+    } on_return{*this, h.counter, running_};
+    if (h.owner) running_ = h.owner;
     (*h.fn)(r);
 }
 
-int machine::calls_into(owner_id owner) const {
-    for (auto& e : call_depth_)
-        if (e.first == owner) return e.second;
-    return 0;
+// Out of the way of call_far, which runs for every interrupt.
+void machine::jumped_nowhere(far_ptr target) {
+    char what[96];
+    std::snprintf(what, sizeof what, "the CPU jumped to %04X:%04X, where there is no code", target.seg, target.off);
+    stop(99, what);
 }
+
+int machine::calls_into(owner_id owner) const { return code.calls_into(owner); }
 
 uint8_t machine::in(uint16_t port) {
     uint8_t v = ports.in(port);
@@ -138,7 +131,7 @@ void machine::cpu_delay(uint32_t iterations) {
     consume(nanoseconds(iterations) * per);
 }
 
-void machine::run_events_until(nanoseconds t) {
+void machine::run_due_events(nanoseconds t) {
     auto start = [this](nanoseconds at) {
         if (at > now_) now_ = at;
         ++activity_;
@@ -146,7 +139,6 @@ void machine::run_events_until(nanoseconds t) {
     auto after = [this] { deliver_irqs(); };
     while (events.run_due(t, start, after)) {
     }
-    if (t > now_) now_ = t;
 }
 
 bool machine::take_irqs() {

@@ -119,7 +119,14 @@ public:
     void mark_status_port(uint16_t port) { status_ports_[port] = true; }
 
 private:
-    void run_events_until(nanoseconds t);
+    [[noreturn, gnu::cold, gnu::noinline]] void jumped_nowhere(far_ptr target);
+    // Runs the events due up to t and lets machine time reach it. Called at every
+    // interrupt point, so the common "nothing due" is inline.
+    void run_events_until(nanoseconds t) {
+        if (events.due(t)) run_due_events(t);
+        if (t > now_) now_ = t;
+    }
+    void run_due_events(nanoseconds t);
     // Machine time passes for the CPU's own access (port I/O): not an activity.
     void pass(nanoseconds ns);
     // Takes the interrupts the PIC holds while IF is set; true when one was taken.
@@ -141,7 +148,6 @@ private:
     bool if_ = true;
     owner_id running_ = 0;
     uint16_t flags_ = 0x0202;
-    std::vector<std::pair<owner_id, int>> call_depth_;
     std::vector<host_source> host_sources_;
     std::chrono::steady_clock::time_point host_start_;
     std::chrono::steady_clock::time_point last_present_;

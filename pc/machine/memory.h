@@ -27,7 +27,10 @@ public:
 
     uint8_t read8(uint32_t a) const { return bytes_[wrap(a)]; }
     void write8(uint32_t a, uint8_t v) { bytes_[wrap(a)] = v; }
-    uint16_t read16(uint32_t a) const { return uint16_t(read8(a) | (read8(a + 1) << 8)); }
+    uint16_t read16(uint32_t a) const {
+        if (a < memory_size - 1) return uint16_t(bytes_[a] | (bytes_[a + 1] << 8));  // no wrap inside
+        return uint16_t(read8(a) | (read8(a + 1) << 8));
+    }
     void write16(uint32_t a, uint16_t v) { write8(a, uint8_t(v)); write8(a + 1, uint8_t(v >> 8)); }
     uint32_t read32(uint32_t a) const { return read16(a) | (uint32_t(read16(a + 2)) << 16); }
     void write32(uint32_t a, uint32_t v) { write16(a, uint16_t(v)); write16(a + 2, uint16_t(v >> 16)); }

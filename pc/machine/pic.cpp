@@ -13,12 +13,10 @@ void pic8259::set_line(int irq, bool level) {
 int pic8259::first_pending() const {
     uint8_t req = irr_ & uint8_t(~imr_);
     if (!req) return -1;
-    for (int irq = 0; irq < 8; ++irq) {
-        uint8_t bit = uint8_t(1u << irq);
-        if (isr_ & bit) return -1;  // something of higher or equal priority is in service
-        if (req & bit) return irq;
-    }
-    return -1;
+    int irq = __builtin_ctz(req);
+    // Something of higher or equal priority in service holds it back.
+    if (isr_ & uint8_t((2u << irq) - 1)) return -1;
+    return irq;
 }
 
 void pic8259::acknowledge(int irq) {
