@@ -148,6 +148,32 @@ TEST_F(drive_host, host_path_matches_visible_names_case_insensitively) {
     EXPECT_FALSE(d.is_directory("\\NOPE"));
 }
 
+TEST_F(drive_host, of_names_that_differ_only_by_case_the_same_one_always_wins) {
+    // The upper-case name is found without a listing; the answer must be the one the
+    // listing gives, whichever way the DOS name is spelled.
+    write("Twins/TWIN.TXT", "upper");
+    write("Twins/twin.txt", "lower");
+    write("Twins/Twin.Txt", "mixed");
+    write("Pair/pair.txt", "lower");
+    write("Pair/Pair.Txt", "mixed");
+    struct row {
+        const char* dos;
+        const char* host;
+    };
+    const row rows[] = {
+        {"\\TWINS\\TWIN.TXT", "Twins/TWIN.TXT"},
+        {"\\twins\\twin.txt", "Twins/TWIN.TXT"},
+        {"\\PAIR\\PAIR.TXT", "Pair/Pair.Txt"},
+        {"\\pair\\Pair.txt", "Pair/Pair.Txt"},
+    };
+    drive d(root.string());
+    for (const row& r : rows) {
+        std::string out;
+        EXPECT_EQ(drive_peer::host_path(d, r.dos, true, out), err_none) << r.dos;
+        EXPECT_EQ(out, host(r.host)) << r.dos;
+    }
+}
+
 TEST_F(drive_host, dos_paths_cannot_reach_outside_the_drive) {
     drive d(root.string());
     for (const char* path : {"..\\..\\etc\\passwd", "\\..\\x", "/etc/passwd", "..\\c2\\secret.txt"}) {
