@@ -33,12 +33,10 @@ com_ports::~com_ports() {
 
 void com_ports::interrupt_changed(int index, bool level) {
     // Two cards on one IRQ line: it is raised while either drives it.
+    // COM1 and COM3 share IRQ 4, COM2 and COM4 IRQ 3.
     raised_[size_t(index)] = level;
-    int irq = com_irq(index);
-    bool line = false;
-    for (int i = 0; i < 4; ++i)
-        if (com_irq(i) == irq) line = line || raised_[size_t(i)];
-    m_.pic.set_line(irq, line);
+    static_assert(com_irq(0) == com_irq(2) && com_irq(1) == com_irq(3) && com_irq(0) != com_irq(1));
+    m_.pic.set_line(com_irq(index), level || raised_[size_t(index ^ 2)]);
 }
 
 pty_line* com_ports::pty(int index) { return dynamic_cast<pty_line*>(far_[size_t(index)].get()); }

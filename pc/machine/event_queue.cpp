@@ -5,7 +5,7 @@
 namespace pc {
 
 event_queue::~event_queue() {
-    for (auto& e : pending_) slots_[e.slot].clear();
+    for (auto& e : pending_) slot_at(e.slot).clear();
 }
 
 uint32_t event_queue::take_slot() {
@@ -14,12 +14,12 @@ uint32_t event_queue::take_slot() {
         free_slots_.pop_back();
         return s;
     }
-    slots_.emplace_back();
-    return uint32_t(slots_.size() - 1);
+    if (slot_count_ % block_size == 0) blocks_.push_back(std::make_unique<slot[]>(block_size));
+    return slot_count_++;
 }
 
 void event_queue::free_slot(uint32_t s) {
-    slots_[s].clear();
+    slot_at(s).clear();
     free_slots_.push_back(s);
 }
 

@@ -2,7 +2,7 @@
 // Device events in machine time. Time is counted in nanoseconds from boot.
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -29,7 +29,7 @@ public:
     template <class F>
     event_id schedule(nanoseconds at, F&& fn, bool idle = false) {
         uint32_t s = take_slot();
-        slots_[s].hold(std::forward<F>(fn));
+        slot_at(s).hold(std::forward<F>(fn));
         return push(at, s, idle);
     }
     void cancel(event_id id);
@@ -54,7 +54,8 @@ public:
             ~release() { q.free_slot(s); }
         } on_return{*this, s};
         start(at_popped_);
-        slots_[s].call(slots_[s].buf);
+        slot& run = slot_at(s);
+        run.call(run.buf);
         after();
         return true;
     }
@@ -112,7 +113,12 @@ private:
     // beats a heap: the next event is taken off the end, and a new one, due later
     // than most, is put in near the front.
     std::vector<entry> pending_;
-    std::deque<slot> slots_;  // a deque: a slot stays where it is while others are added
+    // Slots in fixed blocks: a slot stays where it is while others are added (a
+    // running callback schedules the next event from inside its slot).
+    static constexpr uint32_t block_size = 32;
+    slot& slot_at(uint32_t s) { return blocks_[s / block_size][s % block_size]; }
+    std::vector<std::unique_ptr<slot[]>> blocks_;
+    uint32_t slot_count_ = 0;
     std::vector<uint32_t> free_slots_;
     nanoseconds at_popped_ = 0;
     event_id next_id_ = 1;

@@ -36,7 +36,7 @@ void pit8253::schedule_tick() {
 uint16_t pit8253::current_count(int ch) const {
     uint64_t period = ch_[ch].count ? ch_[ch].count : 65536;
     nanoseconds elapsed = m_.now() - ch_[ch].loaded_at;
-    uint64_t clocks = uint64_t((unsigned __int128)elapsed * pit_hz / ns_per_s);
+    uint64_t clocks = pit_ns_to_clocks(elapsed);
     return uint16_t(period - clocks % period);
 }
 

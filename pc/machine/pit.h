@@ -13,8 +13,15 @@ namespace pc {
 constexpr uint64_t pit_hz = 1193182;
 
 // Machine time of n periods of `count` input clocks.
+// Exact (the product would overflow 64 bits after a few hours), and without a
+// 128-bit division: whole seconds of clocks first, then the rest, which fits.
 constexpr nanoseconds pit_clocks_to_ns(uint64_t clocks) {
-    return nanoseconds((unsigned __int128)clocks * ns_per_s / pit_hz);
+    return clocks / pit_hz * ns_per_s + clocks % pit_hz * ns_per_s / pit_hz;
+}
+
+// The input clocks that have passed in `ns`, rounded down; the same split.
+constexpr uint64_t pit_ns_to_clocks(nanoseconds ns) {
+    return ns / ns_per_s * pit_hz + ns % ns_per_s * pit_hz / ns_per_s;
 }
 
 class machine;
