@@ -145,8 +145,9 @@ void memory_arena::set_owner(uint16_t seg, uint16_t owner, const char* name) {
     uint16_t h = uint16_t(seg - 1);
     mem_.write16(at(h) + 1, owner);
     if (name) {
+        // The block's name field: 8 bytes, NUL-padded, no terminator when full.
         char field[8] = {};
-        std::strncpy(field, name, sizeof field);
+        std::memcpy(field, name, strnlen(name, sizeof field));
         mem_.write_block(at(h) + 8, field, sizeof field);
     }
 }
