@@ -209,12 +209,28 @@ int connect_control(const std::string& path) {
     std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
     auto t0 = host_clock::now();
     while (ms_since(t0) < boot_limit_ms) {
+        int status;
+        if (::waitpid(run.gwpc, &status, WNOHANG) == run.gwpc) {  // it ended before it listened
+            run.gwpc = -1;
+            return -1;
+        }
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
         if (fd >= 0) ::close(fd);
         pause_ms(20);
     }
     return -1;
+}
+
+// A gwpc built without the window says so as it starts, and uses the terminal.
+bool built_without_window() {
+    std::string log;
+    if (FILE* f = std::fopen((run.scratch + "/gwpc.log").c_str(), "r")) {
+        char buf[4096];
+        log.append(buf, std::fread(buf, 1, sizeof buf, f));
+        std::fclose(f);
+    }
+    return log.find("this build has no window") != std::string::npos;
 }
 
 bool send_line(const std::string& line) {
@@ -362,8 +378,14 @@ int main(int argc, char** argv) {
 
     if (!start_gwpc(gwpc, display_name)) return fail("cannot start gwpc");
     run.control = connect_control(run.scratch + "/control");
-    if (run.control < 0) return fail("gwpc opened no control socket");
-    if (!wait_prompt(boot_limit_ms)) return fail("gwpc never reached the DOS prompt");
+    if (run.control < 0 || !wait_prompt(boot_limit_ms)) {
+        if (built_without_window()) {
+            std::printf("key to pixels (window): skipped, %s was built without the window\n", gwpc.c_str());
+            finish();
+            return 0;
+        }
+        return fail(run.control < 0 ? "gwpc opened no control socket" : "gwpc never reached the DOS prompt");
+    }
     Window w = find_window(d, boot_limit_ms);
     if (!w) return fail("gwpc opened no window on Xvfb");
     XWindowAttributes a;
