@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 120
 FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file \
 	status_frame macro_text cnf_record log_length data_record
 
-.PHONY: all deps test-deps build run test bench install clean fuzz fuzz-build fuzz-run
+.PHONY: all deps test-deps bench-deps build run test bench install clean fuzz fuzz-build fuzz-run
 
 all: build
 
@@ -18,6 +18,9 @@ deps:
 
 test-deps:
 	@tools/deps --test
+
+bench-deps:
+	@tools/deps --bench
 
 build: deps
 	cmake --preset release >/dev/null
@@ -59,7 +62,7 @@ fuzz-run: fuzz-build
 fuzz: test-deps
 	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_SECONDS)
 
-bench: build
+bench: bench-deps build
 	cmake --build --preset release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
 

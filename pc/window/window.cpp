@@ -86,19 +86,22 @@ bool window_frontend::start(std::string& error) {
         error = "no display to open a window on";
         return false;
     }
+    // On X11 the window's own framebuffer lives in memory shared with the display
+    // and sends only the rectangles that changed; SDL's default there draws each
+    // picture through a renderer, whole (milliseconds a key in a large window).
+    if (driver && std::strcmp(driver, "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int k = scale_for_display();
     window_ = SDL_CreateWindow("gwpc", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * k, 480 * k,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
+    if (!surface || (surface->format->BytesPerPixel != 4 && surface->format->BytesPerPixel != 2)) {
+        error = surface ? "cannot open a window: the display's pixel format is not one of 16 or 32 bits"
+                        : std::string("cannot open a window: ") + SDL_GetError();
         if (window_) SDL_DestroyWindow(window_);
         window_ = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    // Crisp pixels: the picture is stretched, never smoothed.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_StartTextInput();
     started_ = true;
     closed_ = false;
@@ -116,13 +119,10 @@ void window_frontend::stop() {
         audio_ = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    if (texture_) SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
-    texture_w_ = texture_h_ = 0;
+    surface_w_ = surface_h_ = 0;
+    shown_ = rgb_image{};
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The last user of SDL lets it release what it holds besides the subsystems.
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -215,44 +215,73 @@ int window_frontend::event_fd() const {
 }
 
 void window_frontend::render() {
-    draw();
-    SDL_RenderPresent(renderer_);
+    SDL_Rect changed;
+    if (draw(changed)) SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
-void window_frontend::draw() {
-    if (frame_.width != texture_w_ || frame_.height != texture_h_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
-                                     frame_.height);
-        texture_w_ = texture_ ? frame_.width : 0;
-        texture_h_ = texture_ ? frame_.height : 0;
+void window_frontend::scale(SDL_Surface* s, const picture_rect& r) {
+    const picture_rect& place = scaler_.place();
+    int bpp = s->format->BytesPerPixel;
+    auto* base = static_cast<uint8_t*>(s->pixels);
+    // The picture has few colours, and runs of one: the last one mapped is kept.
+    uint32_t last_rgb = ~0u, last_native = 0;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        uint8_t* row = base + size_t(y) * size_t(s->pitch) + size_t(r.x) * size_t(bpp);
+        int source_row = scaler_.row(y - place.y);
+        if (y > r.y && scaler_.row(y - 1 - place.y) == source_row) {
+            std::memcpy(row, row - s->pitch, size_t(r.w) * size_t(bpp));  // the same picture row again
+            continue;
+        }
+        const uint32_t* src = &frame_.pixels[size_t(source_row) * size_t(frame_.width)];
+        for (int x = 0; x < r.w; ++x) {
+            uint32_t rgb = src[scaler_.column(r.x + x - place.x)];
+            if (rgb != last_rgb) {
+                last_rgb = rgb;
+                last_native = SDL_MapRGB(s->format, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+            }
+            if (bpp == 4) reinterpret_cast<uint32_t*>(row)[x] = last_native;
+            else reinterpret_cast<uint16_t*>(row)[x] = uint16_t(last_native);
+        }
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture_) {
-        SDL_UpdateTexture(texture_, nullptr, frame_.pixels.data(), frame_.width * 4);
-        int ow, oh;
-        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        picture_rect r = fit_picture(ow, oh);
-        SDL_Rect dst{r.x, r.y, r.w, r.h};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+}
+
+bool window_frontend::draw(SDL_Rect& changed) {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);  // a new one after a resize
+    if (!s || frame_.width <= 0 || frame_.height <= 0) return false;
+    bool whole = stale_ || s->w != surface_w_ || s->h != surface_h_ || frame_.width != shown_.width ||
+                 frame_.height != shown_.height;
+    // Otherwise the smallest rectangle around what changed: a key's letter and the cursor.
+    picture_box box = whole ? picture_box{0, 0, frame_.width - 1, frame_.height - 1} : changed_box(frame_, shown_);
+    if (box.empty()) return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    if (whole) {
+        surface_w_ = s->w;
+        surface_h_ = s->h;
+        scaler_.lay_out(frame_.width, frame_.height, fit_picture(s->w, s->h));
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));  // the bars beside the picture
     }
+    picture_rect r = scaler_.window_rect(box);
+    scale(s, r);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    shown_ = frame_;
     stale_ = false;
+    changed = whole ? SDL_Rect{0, 0, s->w, s->h} : SDL_Rect{r.x, r.y, r.w, r.h};
+    return true;
 }
 
 bool window_frontend::screenshot(rgb_image& out, std::string& error) {
     if (!started_) return error = "the window is not open", false;
-    draw();
-    int w, h;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    out.width = w;
-    out.height = h;
-    out.pixels.assign(size_t(w) * size_t(h), 0);
-    bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, out.pixels.data(), w * 4) == 0;
+    render();
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s) return error = std::string("cannot read the window back: ") + SDL_GetError(), false;
+    out.width = s->w;
+    out.height = s->h;
+    out.pixels.assign(size_t(s->w) * size_t(s->h), 0);
+    if (SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, SDL_PIXELFORMAT_RGB888,
+                          out.pixels.data(), s->w * 4) != 0)
+        return error = std::string("cannot read the window back: ") + SDL_GetError(), false;
     for (uint32_t& p : out.pixels) p &= 0xFFFFFF;
-    SDL_RenderPresent(renderer_);
-    if (!ok) error = std::string("cannot read the window back: ") + SDL_GetError();
-    return ok;
+    return true;
 }
 
 namespace {

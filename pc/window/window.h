@@ -3,7 +3,9 @@
 // monitor's 4:3 shape at a comfortable size, with the mouse pointer drawn over it;
 // keys as BIOS key words, the pointer for the mouse driver, the speaker's tones and
 // the bell as sound. It runs on the CPU's thread: poll() and present() are called
-// from relax(), and present() draws only when the picture changed.
+// from relax(), and present() draws only when the picture changed, and then only
+// the part that changed: the picture is scaled into the window's own framebuffer
+// and just that rectangle goes to the display.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -14,10 +16,11 @@
 #include "pc/drivers/mouse.h"
 #include "pc/front/input_sink.h"
 #include "pc/window/window_input.h"
+#include "pc/window/window_scale.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
 
 namespace pc {
 
@@ -62,15 +65,18 @@ private:
         int pointer_x = 0, pointer_y = 0;
         friend bool operator==(const fingerprint&, const fingerprint&) = default;
     };
-    void draw();    // the picture into the back buffer
-    void render();  // and onto the display
+    // The picture into the window's framebuffer: what changed since the last time,
+    // or all of it (the window new, resized, exposed). False when nothing changed.
+    bool draw(SDL_Rect& changed);
+    void render();  // and what changed onto the display
+    void scale(SDL_Surface* s, const picture_rect& r);  // the framebuffer's r, from the picture
     void open_audio();
     static void audio_callback(void* self, uint8_t* stream, int len);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int texture_w_ = 0, texture_h_ = 0;
+    int surface_w_ = 0, surface_h_ = 0;  // the framebuffer laid out for
+    picture_scaler scaler_;
+    rgb_image shown_;  // the picture as it is in the framebuffer
     uint32_t audio_ = 0;
     int audio_rate_ = 0;
     double phase_ = 0;  // audio thread only

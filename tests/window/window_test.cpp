@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -183,6 +184,76 @@ TEST(window_layout, window_points_become_screen_pixels) {
     }
 }
 
+TEST(window_layout, the_changed_box_holds_every_changed_pixel_and_no_more) {
+    struct row {
+        const char* what;
+        std::vector<std::array<int, 2>> changed;  // pixels x, y
+        picture_box box;
+    };
+    const row rows[] = {
+        {"nothing", {}, {}},
+        {"one pixel", {{5, 7}}, {5, 7, 5, 7}},
+        {"the corners", {{0, 0}, {639, 349}}, {0, 0, 639, 349}},
+        {"a letter and the cursor after it", {{33, 182}, {38, 190}, {40, 194}, {47, 195}}, {33, 182, 47, 195}},
+        {"far apart on one row", {{600, 3}, {2, 3}}, {2, 3, 600, 3}},
+    };
+    rgb_image before;
+    before.width = 640;
+    before.height = 350;
+    before.pixels.assign(640 * 350, 0x0000AA);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        rgb_image after = before;
+        for (auto [x, y] : r.changed) after.pixels[size_t(y * 640 + x)] = 0xFFFFFF;
+        picture_box got = changed_box(before, after);
+        EXPECT_EQ(got.empty(), r.box.empty());
+        if (r.box.empty()) continue;
+        EXPECT_EQ(got.left, r.box.left);
+        EXPECT_EQ(got.top, r.box.top);
+        EXPECT_EQ(got.right, r.box.right);
+        EXPECT_EQ(got.bottom, r.box.bottom);
+    }
+}
+
+TEST(window_layout, the_rectangle_sent_shows_exactly_the_changed_box) {
+    struct row {
+        int picture_w, picture_h, window_w, window_h;
+    };
+    const row rows[] = {
+        {640, 350, 1280, 960},  // EGA, twice the width, 2.74 times the height
+        {720, 350, 1600, 900},  // MDA's nine-pixel cells, with bars at the sides
+        {640, 350, 640, 480},
+        {640, 350, 300, 200},  // smaller than the picture: pixels left out
+    };
+    const picture_box boxes[] = {{0, 0, 0, 0}, {8, 14, 23, 27}, {0, 0, 639, 349}, {631, 336, 639, 349}, {100, 5, 100, 5}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.window_w) + "x" + std::to_string(r.window_h));
+        picture_scaler s;
+        s.lay_out(r.picture_w, r.picture_h, fit_picture(r.window_w, r.window_h));
+        const picture_rect& p = s.place();
+        EXPECT_EQ(s.column(0), 0);
+        EXPECT_EQ(s.row(0), 0);
+        EXPECT_EQ(s.column(p.w - 1), r.picture_w * (p.w - 1) / p.w);
+        for (picture_box b : boxes) {
+            b.right = std::min(b.right, r.picture_w - 1);
+            SCOPED_TRACE(std::to_string(b.left) + "," + std::to_string(b.top));
+            picture_rect w = s.window_rect(b);
+            // Every framebuffer pixel of the place lies in the rectangle exactly when
+            // the picture pixel it shows lies in the box.
+            for (int x = 0; x < p.w; ++x) {
+                bool in_box = s.column(x) >= b.left && s.column(x) <= b.right;
+                bool in_rect = p.x + x >= w.x && p.x + x < w.x + w.w;
+                ASSERT_EQ(in_box, in_rect) << "column " << x;
+            }
+            for (int y = 0; y < p.h; ++y) {
+                bool in_box = s.row(y) >= b.top && s.row(y) <= b.bottom;
+                bool in_rect = p.y + y >= w.y && p.y + y < w.y + w.h;
+                ASSERT_EQ(in_box, in_rect) << "row " << y;
+            }
+        }
+    }
+}
+
 // ---- the window, offscreen ----
 
 struct recording_sink : input_sink {
@@ -265,6 +336,68 @@ TEST_F(window_offscreen, the_pointer_is_drawn_over_the_picture_not_into_video_me
     EXPECT_EQ(window.last_picture().at(101, 52), 0x000000u);
     // While the PC shows none, the host's pointer shows over the window.
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+}
+
+// Each pixel of the window shows the picture's pixel it stands for, black beside
+// the picture: after each picture drawn only where it changed, nothing stale is
+// left behind.
+TEST_F(window_offscreen, a_picture_drawn_in_parts_is_the_picture_drawn_whole) {
+    auto present_and_check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        window.present(adapter, &mouse);
+        std::string error;
+        rgb_image shot;
+        ASSERT_TRUE(window.screenshot(shot, error)) << error;
+        const rgb_image& picture = window.last_picture();
+        picture_scaler scaler;
+        scaler.lay_out(picture.width, picture.height, fit_picture(shot.width, shot.height));
+        const picture_rect& p = scaler.place();
+        std::vector<uint32_t> want(shot.pixels.size(), 0);
+        for (int y = 0; y < p.h; ++y) {
+            uint32_t* row = want.data() + size_t((p.y + y) * shot.width + p.x);
+            if (y > 0 && scaler.row(y) == scaler.row(y - 1)) {
+                std::copy(row - shot.width, row - shot.width + p.w, row);
+                continue;
+            }
+            const uint32_t* from = picture.pixels.data() + size_t(scaler.row(y) * picture.width);
+            for (int x = 0; x < p.w; ++x) row[x] = from[scaler.column(x)];
+        }
+        if (std::memcmp(shot.pixels.data(), want.data(), want.size() * sizeof want[0]) != 0) {
+            size_t at = size_t(std::mismatch(shot.pixels.begin(), shot.pixels.end(), want.begin()).first -
+                               shot.pixels.begin());
+            ADD_FAILURE() << "pixel " << at % size_t(shot.width) << "," << at / size_t(shot.width);
+        }
+    };
+    present_and_check("the first picture");
+    regs r;
+    for (char c : std::string("C:\\>dir\r\n")) {
+        r.ah = 0x0E;
+        r.al = uint8_t(c);
+        video.int10(r);
+        present_and_check("a character");
+    }
+    for (int i = 0; i < 30; ++i) {
+        r.ah = 0x0E;
+        r.al = i % 2 ? '\n' : 'x';
+        video.int10(r);
+    }
+    present_and_check("the screen scrolled");
+    r.ah = 0x00;
+    r.al = 0x10;
+    video.int10(r);
+    adapter.planes().set_pixel(320, 175, 4);
+    present_and_check("graphics");
+    mouse.install();
+    r.ax = 0x0001;
+    m.interrupt(0x33, r);
+    for (auto [x, y] : {std::array<int, 2>{100, 50}, {500, 300}, {3, 340}, {630, 5}}) {
+        mouse.report(x, y, 0);
+        m.interrupt_point();
+        present_and_check("the pointer moved");
+    }
+    adapter.planes().set_pixel(639, 349, 14);
+    present_and_check("the last pixel");
+    EXPECT_EQ(window.pictures(), 17u);  // each one a new picture
 }
 
 TEST_F(window_offscreen, delivers_keys_text_and_pointer_and_reports_closing) {
