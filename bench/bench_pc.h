@@ -53,8 +53,8 @@ inline double median(std::vector<double> v) {
 }
 
 // `prepare` may put files on the drive (its host directory) before boot; `inspect`
-// looks at it after the run. With `watched_screen` the screen is shown as a frontend
-// shows it: the PC presents it, and a picture is made of the text when it changed.
+// looks at it after the run. With `watched_screen` the PC presents its screen as
+// to the terminal frontend, which compares it with the one shown last.
 // Exits with a message when the scenario fails.
 inline timing run(pc::time_mode mode, const std::string& scenario,
                   const std::function<void(const std::string&)>& prepare = {},
@@ -81,12 +81,12 @@ inline timing run(pc::time_mode mode, const std::string& scenario,
             std::exit(1);
         }
         r.start(true);
-        std::string shown;
+        pc::text_screen shown;
         if (watched_screen)
             pc.m.present = [&] {
-                std::string text = pc.screen_text();
-                if (text == shown) return false;
-                shown = std::move(text);
+                pc::text_screen now = pc.screen();  // what the terminal frontend is given
+                if (now == shown) return false;
+                shown = now;
                 return true;
             };
         auto t0 = std::chrono::steady_clock::now();

@@ -125,11 +125,12 @@ void machine::poll_unchanged_status() {
     nanoseconds next = events.next_time();
     if (mode_ == time_mode::real_time && !(replaying_ && next <= host_time())) {
         // In real time the host sleeps instead, waking for the event or for a byte on
-        // a serial line. (Events it slept past are skipped to as in virtual time.)
+        // a serial line. One that slept past the event (nothing outside watched) goes
+        // on to it as virtual time does, and so to each event it slept past.
         replaying_ = false;
         wait_host(next, true);
         service_lines();
-        return;
+        if (!replaying_) return;
     }
     if (next <= now_ + port_cost) return;
     nanoseconds reads = (next - now_ + port_cost - 1) / port_cost;
@@ -279,9 +280,12 @@ void machine::wait_host(nanoseconds until, bool lines_only) {
                 pacer_.input();
                 break;
             }
-    if (lag && host_time() > until) {
+    nanoseconds woke = host_time();
+    if (lag && woke > until) {
+        // A program that keeps the CPU busy meanwhile must not fall further behind
+        // than a frame more than this: then the machine catches up at once.
         replaying_ = true;
-        replay_limit_ = lag + present_pacer::frame;
+        replay_limit_ = woke - until + present_pacer::frame;
     }
 }
 
