@@ -4,8 +4,8 @@
 // line on the control socket or as a byte on the terminal, and the time until the
 // echoed character appears in the terminal's output is taken in host milliseconds.
 // The keys are letters, typed at the prompt (which only echoes them), and each is
-// sent only after the one before it is on screen. The figures are the median and the
-// worst of 50 keys.
+// sent only after the one before it is on screen: 100 ms later (a typist) or 5 ms
+// later (a held key), each way in. The figures are the median and the worst of 50 keys.
 //
 // Usage: bench_key_latency [GWPC]; GWPC defaults to the gwpc of the same build (../gwpc).
 // Every wait is bounded: a PC that does not answer ends the benchmark with status 1.
@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
         const char* way;
         bool socket;
         int gap_ms;
-    } rounds[] = {{"control socket", true, 100}, {"terminal", false, 100}, {"terminal", false, 5}};
+    } rounds[] = {{"control socket", true, 100}, {"terminal", false, 100},
+                  {"control socket", true, 5}, {"terminal", false, 5}};
     for (const round& r : rounds) {
         std::vector<double> ms;
         for (int i = 0; i < keys_per_round; ++i) {

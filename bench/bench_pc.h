@@ -53,10 +53,12 @@ inline double median(std::vector<double> v) {
 }
 
 // `prepare` may put files on the drive (its host directory) before boot; `inspect`
-// looks at it after the run. Exits with a message when the scenario fails.
+// looks at it after the run. With `watched_screen` the PC presents its screen as
+// to the terminal frontend, which compares it with the one shown last.
+// Exits with a message when the scenario fails.
 inline timing run(pc::time_mode mode, const std::string& scenario,
                   const std::function<void(const std::string&)>& prepare = {},
-                  const std::function<void(const std::string&)>& inspect = {}) {
+                  const std::function<void(const std::string&)>& inspect = {}, bool watched_screen = false) {
     char tmpl[] = "/tmp/gwpc_bench_XXXXXX";
     std::string root = ::mkdtemp(tmpl);
     if (prepare) prepare(root);
@@ -79,6 +81,14 @@ inline timing run(pc::time_mode mode, const std::string& scenario,
             std::exit(1);
         }
         r.start(true);
+        pc::text_screen shown;
+        if (watched_screen)
+            pc.m.present = [&] {
+                pc::text_screen now = pc.screen();  // what the terminal frontend is given
+                if (now == shown) return false;
+                shown = now;
+                return true;
+            };
         auto t0 = std::chrono::steady_clock::now();
         double c0 = cpu_seconds();
         long s0 = voluntary_switches();

@@ -8,10 +8,14 @@
 namespace pc {
 
 constexpr nanoseconds port_cost = ns_per_us;
-constexpr auto present_interval = std::chrono::milliseconds(16);
 // How often, at most, the serial lines are read between waits in real time: a
 // tenth of a character's time at 9600 baud.
 constexpr nanoseconds line_interval = 100 * ns_per_us;
+// How long a real-time machine with nothing outside to keep up with (no frontend,
+// no host line, no input waiting) may sleep past its next event: the events it slept
+// through then run one at a time at their machine times, so a quiet PC wakes the
+// host a few times a second instead of at every tick and serial byte.
+constexpr nanoseconds idle_lag = 250 * ns_per_ms;
 
 machine::machine(cpu_model cpu, time_mode mode)
     : cpu_(cpu), mode_(mode), host_start_(std::chrono::steady_clock::now()) {
@@ -112,12 +116,14 @@ void machine::poll_unchanged_status() {
     // if every read had been made.
     if (events.empty()) return;
     nanoseconds next = events.next_time();
-    if (mode_ == time_mode::real_time) {
+    if (mode_ == time_mode::real_time && !(replaying_ && next <= host_time())) {
         // In real time the host sleeps instead, waking for the event or for a byte on
-        // a serial line.
+        // a serial line. One that slept past the event (nothing outside watched) goes
+        // on to it as virtual time does, and so to each event it slept past.
+        replaying_ = false;
         wait_host(next, true);
         service_lines();
-        return;
+        if (!replaying_) return;
     }
     if (next <= now_ + port_cost) return;
     nanoseconds reads = (next - now_ + port_cost - 1) / port_cost;
@@ -180,11 +186,12 @@ nanoseconds machine::host_time() const {
 void machine::sync_with_host() {
     if (mode_ != time_mode::real_time) return;
     nanoseconds host = host_time();
+    if (replaying_ && (now_ >= host || host - now_ > replay_limit_)) replaying_ = false;
     // With interrupts disabled the CPU cannot take what arrives, so machine time
     // does not catch up with a host that stalled: a burst of bytes that came in
     // meanwhile would overrun the UART before any handler ran. It catches up at
     // the first interrupt point with interrupts enabled.
-    if (host > now_ && if_) run_events_until(host);
+    if (host > now_ && if_ && !replaying_) run_events_until(host);
     // The serial lines are read often enough that a byte is stamped within a
     // fraction of its own time on the line, whatever the program is doing.
     if (has_lines_ && host >= lines_served_ + line_interval) service_lines();
@@ -203,45 +210,75 @@ void machine::service_host() {
     ++activity_;
     if (mode_ == time_mode::real_time) lines_served_ = host_time();
     for (size_t i = 0; i < host_sources_.size(); ++i) host_sources_[i].service();
+    input_waiting_ = false;
     if (!present) return;
     if (mode_ != time_mode::real_time) {
         present();
         return;
     }
-    // A picture right after the last one drawn waits for the frame interval; one
-    // after a quiet spell (a key at the idle prompt) is shown at once.
-    auto t = std::chrono::steady_clock::now();
-    if (t - last_present_ < present_interval) {
+    nanoseconds t = host_time();
+    if (!pacer_.may_present(t)) {
         present_held_ = true;  // the waiting machine wakes for it
         return;
     }
     present_held_ = false;
-    if (present()) last_present_ = t;
+    if (present()) pacer_.drawn(t);
+}
+
+nanoseconds machine::allowed_lag() const {
+    // A host line's far end and a person at a key need the machine at the host
+    // clock; a frontend's screen may be a frame late; nothing else watches.
+    if (has_lines_ || input_waiting_) return 0;
+    if (present) return present_pacer::frame;
+    return idle_lag;
 }
 
 void machine::wait_host(nanoseconds until, bool lines_only) {
     nanoseconds host_now = host_time();
     if (until <= host_now) return;
-    nanoseconds wait = until - host_now;
-    std::vector<pollfd> fds;
-    std::vector<int> more;
+    // Sleeping past the event is allowed only where any input ends the sleep.
+    nanoseconds lag = allowed_lag();
+    if (lag) lines_only = false;
+    nanoseconds wait = until + lag - host_now;
+    fds_.clear();
+    size_t line_fds = 0;
     for (auto& s : host_sources_) {
         if (lines_only && !s.line) continue;
-        if (s.fd >= 0) fds.push_back(pollfd{s.fd, POLLIN, 0});
+        size_t before = fds_.size();
+        if (s.fd >= 0) fds_.push_back(pollfd{s.fd, POLLIN, 0});
         if (s.more_fds) {
-            more.clear();
-            s.more_fds(more);
-            for (int fd : more) fds.push_back(pollfd{fd, POLLIN, 0});
+            more_fds_.clear();
+            s.more_fds(more_fds_);
+            for (int fd : more_fds_) fds_.push_back(pollfd{fd, POLLIN, 0});
+        }
+        // The serial lines' descriptors come first, so that a wake by input is told apart.
+        if (s.line) {
+            std::rotate(fds_.begin() + ptrdiff_t(line_fds), fds_.begin() + ptrdiff_t(before), fds_.end());
+            line_fds += fds_.size() - before;
         }
         if (s.poll_every) wait = std::min(wait, s.poll_every);
     }
     if (!lines_only && present_held_) {
-        auto due = last_present_ + present_interval - std::chrono::steady_clock::now();
-        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(due).count();
-        wait = std::min<nanoseconds>(wait, ns > 0 ? nanoseconds(ns) : 0);
+        nanoseconds due = pacer_.due();
+        wait = std::min<nanoseconds>(wait, due > host_now ? due - host_now : 0);
     }
     int ms = int((wait + ns_per_ms - 1) / ns_per_ms);
-    ::poll(fds.data(), fds.size(), ms);
+    if (::poll(fds_.data(), fds_.size(), ms) > 0)
+        for (size_t i = line_fds; i < fds_.size(); ++i)
+            if (fds_[i].revents) {
+                // A key or a control line: its picture is shown at once, and the
+                // machine keeps to the host clock until it has been served.
+                input_waiting_ = true;
+                pacer_.input();
+                break;
+            }
+    nanoseconds woke = host_time();
+    if (lag && woke > until) {
+        // A program that keeps the CPU busy meanwhile must not fall further behind
+        // than a frame more than this: then the machine catches up at once.
+        replaying_ = true;
+        replay_limit_ = woke - until + present_pacer::frame;
+    }
 }
 
 void machine::relax() {
@@ -249,15 +286,25 @@ void machine::relax() {
     sync_with_host();
     run_events_until(now_);
     if (deliver_irqs()) return;
-    service_host();
+    // While catching up, the host's input waits until the machine is at its clock.
+    if (!replaying_) service_host();
     if (deliver_irqs()) return;
     if (!if_ && !events.has_work())
         stop(98, "the CPU waits with interrupts disabled and nothing is scheduled to wake it");
     if (events.empty()) stop(98, "the CPU waits and nothing is scheduled");
     nanoseconds next = events.next_time();
     if (mode_ == time_mode::real_time) {
-        wait_host(next, false);
-        sync_with_host();
+        if (replaying_ && next <= host_time()) {
+            // Catching up with the host clock after a sleep past events: to the next
+            // one, as virtual time does, so that the program's loop sees each.
+            run_events_until(next);
+        } else if (replaying_) {
+            replaying_ = false;  // back at the host clock: the next relax serves the host
+        } else {
+            wait_host(next, false);
+            if (replaying_) run_events_until(next);
+            else sync_with_host();
+        }
     } else {
         run_events_until(next);
     }

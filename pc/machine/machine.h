@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "pc/machine/memory.h"
 #include "pc/machine/pic.h"
 #include "pc/machine/pit.h"
+#include "pc/machine/present_pacer.h"
 #include "pc/machine/port_bus.h"
 #include "pc/machine/regs.h"
 #include "pc/machine/trace.h"
@@ -109,8 +111,9 @@ public:
         host_sources_.push_back(std::move(s));
     }
     // Shows the screen; true when it drew something. Called at every relax; in real
-    // mode a picture comes at most every ~16 ms of host time after the last one
-    // drawn, and a waiting machine wakes when one it held back is due.
+    // mode a picture that follows host input is shown at once, others at most every
+    // ~16 ms of host time (see present_pacer), and a waiting machine wakes when one
+    // it held back is due.
     std::function<bool()> present;
 
     // A port whose reads change only with device events (a UART's line status):
@@ -140,6 +143,8 @@ private:
     // Sleeps until host time reaches `until` or a watched descriptor is readable
     // (only the serial lines' with `lines_only`).
     void wait_host(nanoseconds until, bool lines_only);
+    // How far a waiting real-time machine may sleep past its next event.
+    nanoseconds allowed_lag() const;
     void poll_unchanged_status();
 
     cpu_model cpu_;
@@ -150,8 +155,17 @@ private:
     uint16_t flags_ = 0x0202;
     std::vector<host_source> host_sources_;
     std::chrono::steady_clock::time_point host_start_;
-    std::chrono::steady_clock::time_point last_present_;
-    bool present_held_ = false;  // a present was held back by the frame interval
+    present_pacer pacer_;
+    bool present_held_ = false;  // a present was held back by the pacer
+    // Host input woke the machine and has not been served yet: no sleeping past events.
+    bool input_waiting_ = false;
+    // The machine slept past events nothing outside needed: they run one at a time
+    // as the program's waits reach them, as in virtual time, until the machine is
+    // back at the host clock (or further behind than `replay_limit_`).
+    bool replaying_ = false;
+    nanoseconds replay_limit_ = 0;
+    std::vector<pollfd> fds_;  // wait_host's, kept to spare an allocation a wake-up
+    std::vector<int> more_fds_;
     nanoseconds lines_served_ = 0;
     bool has_lines_ = false;
 

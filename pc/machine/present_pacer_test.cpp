@@ -1,0 +1,64 @@
+#include "pc/machine/present_pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pc {
+namespace {
+
+constexpr nanoseconds ms = ns_per_ms;
+
+// The machine offers a picture at `at` (after host input, or not); the pacer
+// allows it or not; an allowed picture is drawn when the screen changed.
+struct attempt {
+    nanoseconds at;
+    bool after_input;
+    bool drawn;
+    bool changed = true;
+};
+
+TEST(present_pacer, draws_after_input_at_once_and_a_program_s_own_redraws_once_a_frame) {
+    struct row {
+        const char* what;
+        std::vector<attempt> attempts;
+    } rows[] = {
+        {"the first picture", {{0, false, true}}},
+        {"a redraw right after the last one waits for the frame",
+         {{0, false, true}, {5 * ms, false, false}, {15 * ms, false, false}, {16 * ms, false, true}}},
+        {"keys 5 ms apart are each shown at once",
+         {{0, true, true}, {5 * ms, true, true}, {10 * ms, true, true}, {15 * ms, true, true}}},
+        {"a key right after a program's redraw is shown at once",
+         {{0, false, true}, {3 * ms, true, true}}},
+        {"a stream of input is drawn at most once a millisecond",
+         {{0, true, true}, {ms / 2, true, false}, {ms, true, true}}},
+        {"once the input is shown, redraws wait for the frame again",
+         {{0, true, true}, {5 * ms, false, false}, {15 * ms, false, false}, {16 * ms, false, true}}},
+        {"a key whose picture is not ready yet keeps its claim until it is drawn",
+         {{0, false, true}, {2 * ms, true, false, false}, {4 * ms, false, true}}},
+    };
+    for (const row& r : rows) {
+        present_pacer p;
+        for (size_t i = 0; i < r.attempts.size(); ++i) {
+            const attempt& a = r.attempts[i];
+            if (a.after_input) p.input();
+            bool drawn = p.may_present(a.at) && a.changed;
+            EXPECT_EQ(drawn, a.drawn) << r.what << ", attempt " << i;
+            if (drawn) p.drawn(a.at);
+        }
+    }
+}
+
+TEST(present_pacer, says_when_a_held_picture_is_due) {
+    present_pacer p;
+    EXPECT_EQ(p.due(), 0u);
+    p.drawn(100 * ms);
+    EXPECT_EQ(p.due(), 116 * ms);
+    p.input();
+    EXPECT_EQ(p.due(), 101 * ms);
+    p.drawn(101 * ms);
+    EXPECT_EQ(p.due(), 117 * ms);
+}
+
+}  // namespace
+}  // namespace pc
