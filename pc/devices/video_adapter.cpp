@@ -43,12 +43,14 @@ text_screen video_adapter::read_screen() const {
     s.monochrome = monochrome();
     if (mode_.graphics) return s;
     uint32_t page = (uint32_t(mode_.segment) << 4) + crtc_.start;
-    for (int row = 0; row < text_screen::rows; ++row)
+    uint8_t cells[text_screen::columns * 2];
+    for (int row = 0; row < text_screen::rows; ++row) {
+        m_.mem.read_block(page + uint32_t(row * mode_.columns) * 2, cells, sizeof cells);
         for (int col = 0; col < text_screen::columns; ++col) {
-            uint32_t a = page + uint32_t(row * mode_.columns + col) * 2;
-            s.chars[row][col] = m_.mem.read8(a);
-            s.attrs[row][col] = m_.mem.read8(a + 1);
+            s.chars[row][col] = cells[2 * col];
+            s.attrs[row][col] = cells[2 * col + 1];
         }
+    }
     s.cursor_row = std::min<int>(crtc_.cursor_row, mode_.rows - 1);
     s.cursor_col = std::min<int>(crtc_.cursor_col, mode_.columns - 1);
     // Programs hide the cursor by the shape's off bit or by moving it off the screen.

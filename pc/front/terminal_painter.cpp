@@ -63,6 +63,8 @@ void screen_painter::set_viewport(int rows, int columns) {
 }
 
 std::string screen_painter::paint(const text_screen& s) {
+    // Most pictures of an idle PC are the one shown: a compare of the whole is cheap.
+    if (valid_ && s == last_) return {};
     bool full = !valid_ || s.monochrome != last_.monochrome;
     int rows = std::clamp(view_rows_, 0, int(text_screen::rows));
     int cols = std::clamp(view_columns_, 0, int(text_screen::columns));
