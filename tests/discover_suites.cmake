@@ -81,3 +81,5 @@ foreach(word IN LISTS words)
             "[=[${BINARY}]=] [=[--gtest_filter=${filter}.*]=] [=[--gtest_output=xml:${REPORTS}/${file_name}.xml]=]")
 endforeach()
 file(WRITE ${OUTPUT} "${out}")
+# Reports of the tests as they were listed before would be taken for this run's.
+file(REMOVE_RECURSE ${REPORTS})
