@@ -31,7 +31,7 @@ inline std::string data_log(const std::vector<log_record>& records, uint16_t hou
 inline std::vector<log_record> minute_records(int n) {
     std::vector<log_record> v(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        char stamp[16];
+        char stamp[20];  // room for any int the compiler cannot rule out
         int day = 10 + i / 1440, minute = i % 1440;
         std::snprintf(stamp, sizeof stamp, "03%02d%02d%02d00", day, minute / 60, minute % 60);
         v[size_t(i)].stamp = stamp;

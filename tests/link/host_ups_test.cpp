@@ -202,27 +202,42 @@ bool has_good_frame(const std::string& received) {
     return false;
 }
 
-const line_kind all_kinds[] = {line_kind::pc_listens, line_kind::pc_connects, line_kind::pc_pty,
-                               line_kind::pc_tty};
+// Each line kind is a test of its own: one that cannot be used here is skipped
+// alone, and the kinds can run at once (each mostly waits on the host clock).
+struct every_host_line : ::testing::TestWithParam<line_kind> {};
 
-TEST(link_host_ups, gwlog_finds_the_ups_on_every_host_line_and_polls_it) {
-    for (line_kind kind : all_kinds) {
-        host_ups_rig rig(kind, 0);
-        if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
-        int status = rig.t->run("wait-prompt 10s\ntype \"gwlog\\r\"\nwait-prompt 60s\n");
-        ASSERT_EQ(status, 0) << name_of(kind) << ": " << rig.t->failure() << rig.screen();
-        EXPECT_EQ(rig.screen().find("Not a Zolvan TORVALE UPS."), std::string::npos) << name_of(kind);
-        EXPECT_NE(rig.screen().find("Monitoring UPS on COM1."), std::string::npos)
-            << name_of(kind) << "\n" << rig.screen();
-        // It asked for the status frame and the load, and the answers came whole.
-        EXPECT_NE(rig.com1.sent_text().find("F\rD 16\r"), std::string::npos) << name_of(kind);
-        EXPECT_TRUE(has_good_frame(rig.com1.received_text())) << name_of(kind) << ": "
-                                                              << c_escape(rig.com1.received_text());
-        std::string log = rig.t->read_file("GRIDWARD/PWR_LOG.TXT");
-        EXPECT_NE(log.find("GridWard Started."), std::string::npos) << name_of(kind) << ": " << log;
-        EXPECT_GE(rig.t->read_file("GRIDWARD/GW_DAT.TXT").size(), 4u) << name_of(kind);
-    }
+TEST_P(every_host_line, gwlog_finds_the_ups_and_polls_it) {
+    line_kind kind = GetParam();
+    host_ups_rig rig(kind, 0);
+    if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
+    int status = rig.t->run("wait-prompt 10s\ntype \"gwlog\\r\"\nwait-prompt 60s\n");
+    ASSERT_EQ(status, 0) << name_of(kind) << ": " << rig.t->failure() << rig.screen();
+    EXPECT_EQ(rig.screen().find("Not a Zolvan TORVALE UPS."), std::string::npos) << name_of(kind);
+    EXPECT_NE(rig.screen().find("Monitoring UPS on COM1."), std::string::npos)
+        << name_of(kind) << "\n" << rig.screen();
+    // It asked for the status frame and the load, and the answers came whole.
+    EXPECT_NE(rig.com1.sent_text().find("F\rD 16\r"), std::string::npos) << name_of(kind);
+    EXPECT_TRUE(has_good_frame(rig.com1.received_text())) << name_of(kind) << ": "
+                                                          << c_escape(rig.com1.received_text());
+    std::string log = rig.t->read_file("GRIDWARD/PWR_LOG.TXT");
+    EXPECT_NE(log.find("GridWard Started."), std::string::npos) << name_of(kind) << ": " << log;
+    EXPECT_GE(rig.t->read_file("GRIDWARD/GW_DAT.TXT").size(), 4u) << name_of(kind);
 }
+
+std::string line_name(const ::testing::TestParamInfo<line_kind>& info) {
+    switch (info.param) {
+    case line_kind::pc_listens: return "pc_listens";
+    case line_kind::pc_connects: return "pc_connects";
+    case line_kind::pc_pty: return "pc_pty";
+    case line_kind::pc_tty: return "pc_tty";
+    }
+    return "unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(link_host_ups, every_host_line,
+                         ::testing::Values(line_kind::pc_listens, line_kind::pc_connects, line_kind::pc_pty,
+                                           line_kind::pc_tty),
+                         line_name);
 
 TEST(link_host_ups, gwlog_refuses_a_type_1_ups_on_a_host_line) {
     // The type check really talks to gwups: the other command interface is told apart.
@@ -234,22 +249,34 @@ TEST(link_host_ups, gwlog_refuses_a_type_1_ups_on_a_host_line) {
         << rig.t->failure() << rig.screen();
 }
 
-TEST(link_host_ups, a_gridward_session_talks_to_the_ups_on_a_host_line) {
-    struct row {
-        line_kind kind;
-        int type;
-        const char* help;  // a line of the UPS's HELP
-    };
-    for (row r : {row{line_kind::pc_listens, 0, "STATUS FRAME"}, row{line_kind::pc_pty, 1, "ECHO ON / OFF"}}) {
-        host_ups_rig rig(r.kind, r.type);
-        if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
-        std::string s = std::string("wait-prompt 10s\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 60s\n") +
-                        open_session + "type \"HELP\\r\"\nwait-screen \"" + r.help + "\" 30s\n";
-        ASSERT_EQ(rig.t->run(s), 0) << name_of(r.kind) << " type " << r.type << ": " << rig.t->failure()
-                                    << rig.screen();
-        EXPECT_NE(rig.com1.sent_text().find("HELP\r"), std::string::npos);
-    }
+// A session on each UPS type, each over a line of its own.
+struct session_row {
+    line_kind kind;
+    int type;
+    const char* help;  // a line of the UPS's HELP
+    const char* name;
+};
+const session_row session_rows[] = {
+    {line_kind::pc_listens, 0, "STATUS FRAME", "type0_pc_listens"},
+    {line_kind::pc_pty, 1, "ECHO ON / OFF", "type1_pc_pty"},
+};
+
+struct host_ups_session : ::testing::TestWithParam<session_row> {};
+
+TEST_P(host_ups_session, a_gridward_session_talks_to_the_ups_on_a_host_line) {
+    session_row r = GetParam();
+    host_ups_rig rig(r.kind, r.type);
+    if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
+    std::string s = std::string("wait-prompt 10s\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 60s\n") +
+                    open_session + "type \"HELP\\r\"\nwait-screen \"" + r.help + "\" 30s\n";
+    ASSERT_EQ(rig.t->run(s), 0) << name_of(r.kind) << " type " << r.type << ": " << rig.t->failure()
+                                << rig.screen();
+    EXPECT_NE(rig.com1.sent_text().find("HELP\r"), std::string::npos);
 }
+
+std::string row_name(const ::testing::TestParamInfo<session_row>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(link_host_ups, host_ups_session, ::testing::ValuesIn(session_rows), row_name);
 
 }  // namespace
 }  // namespace pc
