@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace pc {
 
@@ -25,27 +26,12 @@ void on_png_error(png_structp png, png_const_charp message) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-}  // namespace
-
-bool write_png(const std::string& path, const rgb_image& image, std::string& error) {
-    if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size_t(image.width * image.height))
-        return error = "no picture to write", false;
-    std::FILE* raw = std::fopen(path.c_str(), "wb");
-    if (!raw) return error = "cannot write " + path + ": " + std::strerror(errno), false;
-    file_ptr f(raw);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return error = "out of memory for the PNG encoder", false;
-    }
-    std::vector<png_byte> row(size_t(image.width) * 3);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        error = "cannot write " + path + ": " + error;
-        return false;
-    }
-    png_init_io(png, f.get());
+// The libpng calls, where a failure comes back by longjmp: kept apart from the
+// strings and files of the callers, which a jump could leave clobbered. `row` is
+// the caller's, so nothing here needs destroying after a jump.
+bool encode(png_structp png, png_infop info, std::FILE* f, const rgb_image& image, std::vector<png_byte>& row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, f);
     png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -59,28 +45,12 @@ bool write_png(const std::string& path, const rgb_image& image, std::string& err
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fflush(f.get()) != 0) return error = "cannot write " + path + ": " + std::strerror(errno), false;
     return true;
 }
 
-bool read_png(const std::string& path, rgb_image& image, std::string& error) {
-    std::FILE* raw = std::fopen(path.c_str(), "rb");
-    if (!raw) return error = "cannot read " + path + ": " + std::strerror(errno), false;
-    file_ptr f(raw);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return error = "out of memory for the PNG decoder", false;
-    }
-    std::vector<png_byte> row;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        error = "cannot read " + path + ": " + error;
-        return false;
-    }
-    png_init_io(png, f.get());
+bool decode(png_structp png, png_infop info, std::FILE* f, rgb_image& image, std::vector<png_byte>& row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, f);
     png_read_info(png, info);
     png_set_strip_16(png);
     png_set_palette_to_rgb(png);
@@ -98,7 +68,45 @@ bool read_png(const std::string& path, rgb_image& image, std::string& error) {
                                                         uint32_t(row[size_t(x) * 3 + 1]) << 8 | row[size_t(x) * 3 + 2];
     }
     png_read_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const rgb_image& image, std::string& error) {
+    if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size_t(image.width * image.height))
+        return error = "no picture to write", false;
+    std::FILE* raw = std::fopen(path.c_str(), "wb");
+    if (!raw) return error = "cannot write " + path + ": " + std::strerror(errno), false;
+    file_ptr f(raw);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return error = "out of memory for the PNG encoder", false;
+    }
+    std::vector<png_byte> row(size_t(image.width) * 3);
+    bool written = encode(png, info, f.get(), image, row);
+    png_destroy_write_struct(&png, &info);
+    if (!written) return error = "cannot write " + path + ": " + error, false;
+    if (std::fflush(f.get()) != 0) return error = "cannot write " + path + ": " + std::strerror(errno), false;
+    return true;
+}
+
+bool read_png(const std::string& path, rgb_image& image, std::string& error) {
+    std::FILE* raw = std::fopen(path.c_str(), "rb");
+    if (!raw) return error = "cannot read " + path + ": " + std::strerror(errno), false;
+    file_ptr f(raw);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_png_error, on_png_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return error = "out of memory for the PNG decoder", false;
+    }
+    std::vector<png_byte> row;
+    bool read = decode(png, info, f.get(), image, row);
     png_destroy_read_struct(&png, &info, nullptr);
+    if (!read) return error = "cannot read " + path + ": " + error, false;
     return true;
 }
 

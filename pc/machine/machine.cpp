@@ -227,9 +227,10 @@ void machine::service_host() {
 
 nanoseconds machine::allowed_lag() const {
     // A host line's far end and a person at a key need the machine at the host
-    // clock; a frontend's screen may be a frame late; nothing else watches.
+    // clock; a frontend's screen may be a frame late (more while it is quiet);
+    // nothing else watches.
     if (has_lines_ || input_waiting_) return 0;
-    if (present) return present_pacer::frame;
+    if (present) return pacer_.allowed_lag(host_time());
     return idle_lag;
 }
 

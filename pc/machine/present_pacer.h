@@ -13,6 +13,11 @@ public:
     // Pictures that follow input come at most this often: a stream of input (a held
     // key, a moving mouse) cannot make the host redraw without pause.
     static constexpr nanoseconds after_input = ns_per_ms;
+    // A screen that has not changed for a while is quiet: a waiting machine may then
+    // sleep past a timer tick or two (whose work changes nothing on it, mostly) and
+    // run them on waking, instead of waking the host for each. Input ends the sleep.
+    static constexpr nanoseconds quiet_after = ns_per_s;
+    static constexpr nanoseconds quiet_lag = 120 * ns_per_ms;
 
     // Host input came in: the next picture it causes should not wait for the frame.
     void input() { input_ = true; }
@@ -23,6 +28,11 @@ public:
         last_ = host_now;
         drawn_once_ = true;
         input_ = false;
+    }
+    // How far behind the host clock a waiting machine may fall: a frame, or more
+    // while the screen is quiet.
+    nanoseconds allowed_lag(nanoseconds host_now) const {
+        return host_now >= last_ + quiet_after ? quiet_lag : frame;
     }
     // The host time from which a picture may be drawn.
     nanoseconds due() const {

@@ -60,5 +60,23 @@ TEST(present_pacer, says_when_a_held_picture_is_due) {
     EXPECT_EQ(p.due(), 117 * ms);
 }
 
+TEST(present_pacer, lets_a_waiting_machine_fall_behind_by_a_frame_and_more_once_the_screen_is_quiet) {
+    present_pacer p;
+    p.drawn(100 * ms);
+    struct row {
+        nanoseconds at;
+        nanoseconds lag;
+    } rows[] = {
+        {100 * ms, present_pacer::frame},
+        {100 * ms + ns_per_s - 1, present_pacer::frame},
+        {100 * ms + ns_per_s, present_pacer::quiet_lag},
+        {100 * ms + 60 * ns_per_s, present_pacer::quiet_lag},
+    };
+    for (const row& r : rows) EXPECT_EQ(p.allowed_lag(r.at), r.lag) << r.at;
+    // A new picture (a key's, say) ends the quiet.
+    p.drawn(100 * ms + 60 * ns_per_s);
+    EXPECT_EQ(p.allowed_lag(100 * ms + 60 * ns_per_s + ms), present_pacer::frame);
+}
+
 }  // namespace
 }  // namespace pc
