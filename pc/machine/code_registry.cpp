@@ -17,6 +17,7 @@ far_ptr code_registry::add(code_area& area, native_handler fn) {
     } else {
         id = uint16_t(slots_.size());
         slots_.emplace_back();
+        slot_limit_ = uint32_t(slots_.size());
     }
     far_ptr at = area.base + area.used;
     area.used += stub_size;

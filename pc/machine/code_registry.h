@@ -44,9 +44,10 @@ public:
     };
     found find(far_ptr at) const {
         uint32_t a = at.linear();
-        if (mem_.read8(a) != stub_opcode) return {};
-        uint16_t id = mem_.read16(a + 1);
-        if (id == 0 || id >= slots_.size()) return {};
+        uint32_t stub = mem_.read32(a);  // F1h, the id, CFh
+        if (uint8_t(stub) != stub_opcode) return {};
+        uint16_t id = uint16_t(stub >> 8);
+        if (id == 0 || id >= slot_limit_) return {};
         const slot& s = slots_[id];
         if (!s.fn || s.at != a) return {};
         return {s.fn.get(), s.owner, s.counter};
@@ -78,6 +79,7 @@ private:
     };
     memory& mem_;
     std::vector<slot> slots_{1};  // id 0 is never used
+    uint32_t slot_limit_ = 1;     // slots_.size(), kept for find()
     std::vector<uint16_t> free_ids_;
     std::vector<std::unique_ptr<const native_handler>> retired_;
     // Each owner's count of running calls. Owners are few (the machine, a program, a
