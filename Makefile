@@ -65,6 +65,7 @@ fuzz: test-deps
 bench: bench-deps build
 	cmake --build --preset release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+	@echo "== bench/bench_test_suite.sh"; bench/bench_test_suite.sh
 
 install: build
 	cmake --install build/release --prefix $(PREFIX)
