@@ -192,6 +192,7 @@ int main(int argc, char** argv) {
             return drew;
         };
         pc.b.on_bell = [&] { window->bell(); };
+        pc.m.speaker_heard = window->sound();
         auto traced = pc.m.timer.on_speaker;
         pc.m.timer.on_speaker = [&window, traced](uint32_t hz) {
             if (traced) traced(hz);

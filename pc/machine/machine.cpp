@@ -230,7 +230,7 @@ nanoseconds machine::allowed_lag() const {
     // clock; a frontend's screen may be a frame late (more while it is quiet);
     // nothing else watches.
     if (has_lines_ || input_waiting_) return 0;
-    if (present) return pacer_.allowed_lag(host_time());
+    if (present) return speaker_heard ? present_pacer::frame : pacer_.allowed_lag(host_time());
     return idle_lag;
 }
 

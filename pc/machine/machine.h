@@ -115,6 +115,10 @@ public:
     // ~16 ms of host time (see present_pacer), and a waiting machine wakes when one
     // it held back is due.
     std::function<bool()> present;
+    // The host plays the speaker's tones (the window): a waiting machine then stays
+    // within a frame of the host clock even while the screen is quiet, so that a
+    // short beep is not run through in a burst.
+    bool speaker_heard = false;
 
     // A port whose reads change only with device events (a UART's line status):
     // a read that finds what the one before it found, with nothing in between,
