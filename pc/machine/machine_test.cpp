@@ -213,5 +213,21 @@ TEST_F(machine_fixture, memory_words_are_little_endian_and_far_addresses_wrap_ab
     EXPECT_EQ(m.mem.read8(0x0000u), 0x00);
 }
 
+// In real time a machine that nothing outside watches sleeps past its events and
+// runs them on waking: the program must still take every tick, in order, at its
+// own machine time. (About half a second of host time: the machine keeps to it.)
+TEST(machine_real_time, a_machine_that_sleeps_past_its_ticks_takes_each_at_its_machine_time) {
+    machine m{cpu_model::i386, time_mode::real_time};
+    code_area area{{0xF000, 0x1000}, 0x400, 0, 0};
+    std::vector<nanoseconds> ticks;
+    m.set_vector(0x08, m.code.add(area, [&](regs&) {
+        ticks.push_back(m.now());
+        m.out(0x20, 0x20);
+    }));
+    while (m.now() < 500 * ns_per_ms) m.relax();
+    ASSERT_GE(ticks.size(), 9u);
+    for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k], pit_clocks_to_ns((k + 1) * 65536)) << k;
+}
+
 }  // namespace
 }  // namespace pc
