@@ -104,7 +104,15 @@ void runner::pump_keys() {
     pc_.m.events.schedule(pc_.m.now() + key_gap, [this] { pump_keys(); }, true);
 }
 
-bool runner::screen_has() const { return pc_.screen_text().find(wanted_) != std::string::npos; }
+bool runner::screen_has() const {
+    text_screen now = pc_.screen();
+    if (!looked_once_ || !(now == looked_at_)) {
+        looked_at_text_ = screen_as_text(now);
+        looked_at_ = now;
+        looked_once_ = true;
+    }
+    return looked_at_text_.find(wanted_) != std::string::npos;
+}
 
 bool runner::prompt_waiting() const { return pc_.prompts() > prompts_at_last_key_; }
 

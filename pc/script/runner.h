@@ -60,6 +60,11 @@ private:
     std::deque<uint16_t> keys_;
     uint64_t prompts_at_last_key_ = 0;
     std::string wanted_;  // the text a wait-screen looks for
+    // A wait polls the screen every 10 ms of machine time; its text is made again only
+    // when the screen changed.
+    mutable text_screen looked_at_;
+    mutable std::string looked_at_text_;
+    mutable bool looked_once_ = false;
 };
 
 }  // namespace pc::script
