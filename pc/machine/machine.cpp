@@ -264,16 +264,17 @@ void machine::wait_host(nanoseconds until, bool lines_only) {
         wait = std::min<nanoseconds>(wait, due > host_now ? due - host_now : 0);
     }
     int ms = int((wait + ns_per_ms - 1) / ns_per_ms);
-    if (::poll(fds_.data(), fds_.size(), ms) > 0)
+    bool readable = ::poll(fds_.data(), fds_.size(), ms) > 0;
+    nanoseconds woke = host_time();
+    if (readable)
         for (size_t i = line_fds; i < fds_.size(); ++i)
             if (fds_[i].revents) {
                 // A key or a control line: its picture is shown at once, and the
                 // machine keeps to the host clock until it has been served.
                 input_waiting_ = true;
-                pacer_.input();
+                pacer_.input(woke);
                 break;
             }
-    nanoseconds woke = host_time();
     if (lag && woke > until) {
         // A program that keeps the CPU busy meanwhile must not fall further behind
         // than a frame more than this: then the machine catches up at once.

@@ -41,7 +41,7 @@ TEST(present_pacer, draws_after_input_at_once_and_a_program_s_own_redraws_once_a
         present_pacer p;
         for (size_t i = 0; i < r.attempts.size(); ++i) {
             const attempt& a = r.attempts[i];
-            if (a.after_input) p.input();
+            if (a.after_input) p.input(a.at);
             bool drawn = p.may_present(a.at) && a.changed;
             EXPECT_EQ(drawn, a.drawn) << r.what << ", attempt " << i;
             if (drawn) p.drawn(a.at);
@@ -54,7 +54,7 @@ TEST(present_pacer, says_when_a_held_picture_is_due) {
     EXPECT_EQ(p.due(), 0u);
     p.drawn(100 * ms);
     EXPECT_EQ(p.due(), 116 * ms);
-    p.input();
+    p.input(100 * ms);
     EXPECT_EQ(p.due(), 101 * ms);
     p.drawn(101 * ms);
     EXPECT_EQ(p.due(), 117 * ms);
@@ -76,6 +76,12 @@ TEST(present_pacer, lets_a_waiting_machine_fall_behind_by_a_frame_and_more_once_
     // A new picture (a key's, say) ends the quiet.
     p.drawn(100 * ms + 60 * ns_per_s);
     EXPECT_EQ(p.allowed_lag(100 * ms + 60 * ns_per_s + ms), present_pacer::frame);
+    // So does input that changes nothing on the screen yet (a lone Esc being decided on).
+    nanoseconds later = 200 * ns_per_s;
+    EXPECT_EQ(p.allowed_lag(later), present_pacer::quiet_lag);
+    p.input(later);
+    EXPECT_EQ(p.allowed_lag(later + 500 * ms), present_pacer::frame);
+    EXPECT_EQ(p.allowed_lag(later + ns_per_s), present_pacer::quiet_lag);
 }
 
 }  // namespace
