@@ -27,16 +27,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_host.h"
+
 namespace {
 
-using host_clock = std::chrono::steady_clock;
+using bench::figures;
+using bench::host_clock;
+using bench::ms_since;
+using bench::summarise;
+
 constexpr int keys_per_round = 50;
 constexpr int boot_limit_ms = 20000;
 constexpr int key_limit_ms = 2000;
-
-double ms_since(host_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(host_clock::now() - t0).count();
-}
 
 // The terminal's output with escape sequences left out: only the characters drawn.
 class drawn_text {
@@ -112,44 +114,8 @@ bool start_pc(const std::string& gwpc, const std::string& drive, const std::stri
     return true;
 }
 
-int connect_control(const std::string& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    auto t0 = host_clock::now();
-    while (ms_since(t0) < boot_limit_ms) {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-        if (fd >= 0) ::close(fd);
-        ::usleep(20000);
-    }
-    return -1;
-}
-
-struct figures {
-    double median = 0, worst = 0;
-};
-
-figures summarise(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.back()};
-}
-
 void stop_pc(pc_process& p) {
-    if (p.pid > 0) {
-        ::kill(p.pid, SIGTERM);
-        auto t0 = host_clock::now();
-        int status;
-        while (::waitpid(p.pid, &status, WNOHANG) == 0) {
-            if (ms_since(t0) > 2000) {
-                ::kill(p.pid, SIGKILL);
-                ::waitpid(p.pid, &status, 0);
-                break;
-            }
-            p.drain();  // a terminal nobody reads must not hold gwpc up as it ends
-            ::usleep(10000);
-        }
-    }
+    bench::end_child(p.pid, [&] { p.drain(); });
     if (p.pty >= 0) ::close(p.pty);
 }
 
@@ -181,7 +147,7 @@ int main(int argc, char** argv) {
 
     pc_process p;
     if (!start_pc(gwpc, drive, socket, p)) return fail(p, "cannot start gwpc");
-    int control = connect_control(socket);
+    int control = bench::connect_control(socket, boot_limit_ms, p.pid);
     if (control < 0) return fail(p, "gwpc opened no control socket");
     if (!p.wait_for(">", boot_limit_ms)) return fail(p, "no DOS prompt on the terminal");
     ::usleep(200000);  // let the boot's last repaint go by

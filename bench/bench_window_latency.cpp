@@ -31,37 +31,22 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_host.h"
+
 namespace {
 
-using host_clock = std::chrono::steady_clock;
+using bench::end_child;
+using bench::figures;
+using bench::host_clock;
+using bench::ms_since;
+using bench::pause_ms;
+using bench::summarise;
+
 constexpr int keys_per_round = 50;
 constexpr int server_limit_ms = 10000;
 constexpr int boot_limit_ms = 20000;
 constexpr int key_limit_ms = 2000;
 constexpr int settle_ms = 300;  // a picture unchanged this long is the one shown
-
-double ms_since(host_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(host_clock::now() - t0).count();
-}
-
-void pause_ms(int ms) { ::usleep(useconds_t(ms) * 1000); }
-
-// Ends a child: asked first, killed when it does not go within two seconds.
-void end_child(pid_t& pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    auto t0 = host_clock::now();
-    int status;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (ms_since(t0) > 2000) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        pause_ms(10);
-    }
-    pid = -1;
-}
 
 std::string find_on_path(const char* name) {
     const char* path = std::getenv("PATH");
@@ -203,25 +188,6 @@ bool start_gwpc(const std::string& gwpc, const std::string& display_name) {
     return true;
 }
 
-int connect_control(const std::string& path) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    auto t0 = host_clock::now();
-    while (ms_since(t0) < boot_limit_ms) {
-        int status;
-        if (::waitpid(run.gwpc, &status, WNOHANG) == run.gwpc) {  // it ended before it listened
-            run.gwpc = -1;
-            return -1;
-        }
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-        if (fd >= 0) ::close(fd);
-        pause_ms(20);
-    }
-    return -1;
-}
-
 // A gwpc built without the window says so as it starts, and uses the terminal.
 bool built_without_window() {
     std::string log;
@@ -339,15 +305,6 @@ bool find_prompt_band(Display* d, Window w, const band& whole, band& out) {
     return true;
 }
 
-struct figures {
-    double median = 0, worst = 0;
-};
-
-figures summarise(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.back()};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -377,7 +334,7 @@ int main(int argc, char** argv) {
     if (!XTestQueryExtension(d, &event, &error, &major, &minor)) return fail("Xvfb has no XTest extension");
 
     if (!start_gwpc(gwpc, display_name)) return fail("cannot start gwpc");
-    run.control = connect_control(run.scratch + "/control");
+    run.control = bench::connect_control(run.scratch + "/control", boot_limit_ms, run.gwpc);
     if (run.control < 0 || !wait_prompt(boot_limit_ms)) {
         if (built_without_window()) {
             std::printf("key to pixels (window): skipped, %s was built without the window\n", gwpc.c_str());
