@@ -29,9 +29,12 @@ void move_cursor(kit_window* w, int to) {
     if (!valid(w, to) || !selectable(w->fields[size_t(to)])) return;
     int from = w->cursor;
     w->cursor = to;
+    // A sign still waiting for its digits is dropped: the field holds 0.
+    if (valid(w, from)) w->fields[size_t(from)].minus_pending = false;
     kit_field& f = w->fields[size_t(to)];
     if (f.spec.type == KIT_FIELD_TEXT && f.text) f.edit_pos = int(std::strlen(f.text));
     f.entered = true;
+    f.minus_pending = false;
     if (w->shown) {
         if (valid(w, from)) draw_field(w, from);
         draw_field(w, to);
@@ -101,28 +104,39 @@ bool edit_text(kit_field& f, uint16_t key) {
 int number_cells(long v) { return std::snprintf(nullptr, 0, "%ld", v); }
 
 // A number field takes what fits its word and its cells, so it always shows all
-// of what it holds. The first digit after the cursor came starts a new value.
+// of what it holds. The first digit or minus sign after the cursor came starts a
+// new value. A minus sign with no digits to turn round (a fresh field, or 0)
+// waits, shown as "-", for the digits it goes with.
 bool edit_number(kit_field& f, uint16_t key, int width) {
     if (!f.number) return false;
     uint8_t ch = uint8_t(key & 0xFF);
     long v = *f.number;
     bool fresh = f.entered;
+    bool minus = f.minus_pending && v == 0;
     f.entered = false;
     if (ch >= '0' && ch <= '9') {
-        if (fresh) v = 0;
+        if (fresh) v = 0, minus = false;
         long d = ch - '0';
-        long next = v < 0 ? v * 10 - d : v * 10 + d;
+        long next = v < 0 || minus ? v * 10 - d : v * 10 + d;
         if (next < -32768 || next > 32767 || number_cells(next) > width) return true;
         v = next;
+        minus = minus && v == 0;  // "-0" still waits for a digit that is not 0
     } else if (ch == '-') {
-        v = -v;
-        if (v > 32767 || number_cells(v) > width) return true;
+        if (fresh) v = 0, minus = false;
+        if (v == 0) {
+            minus = !minus && width > 1;
+        } else {
+            if (-v > 32767 || number_cells(-v) > width) return true;
+            v = -v;
+        }
     } else if (key == key_codes::backspace) {
-        v /= 10;
+        if (minus) minus = false;
+        else v /= 10;
     } else {
         f.entered = fresh;
         return false;
     }
+    f.minus_pending = minus;
     *f.number = int16_t(v);
     return true;
 }
@@ -181,7 +195,10 @@ void start_form(kit_window* w) {
         w->cursor = -1;
         step_cursor(w, 1);
     }
-    if (valid(w, w->cursor)) w->fields[size_t(w->cursor)].entered = true;
+    if (valid(w, w->cursor)) {
+        w->fields[size_t(w->cursor)].entered = true;
+        w->fields[size_t(w->cursor)].minus_pending = false;
+    }
 }
 
 void form_key(kit_window* w, uint16_t key) {
@@ -246,7 +263,9 @@ void draw_field(kit_window* w, int i) {
         break;
     case KIT_FIELD_NUMBER: {
         char digits[16];
-        std::snprintf(digits, sizeof digits, "%*d", width, f.number ? *f.number : 0);
+        int value = f.number ? *f.number : 0;
+        if (f.minus_pending && value == 0) std::snprintf(digits, sizeof digits, "%*s", width, "-");
+        else std::snprintf(digits, sizeof digits, "%*d", width, value);
         shown = digits;
         break;
     }

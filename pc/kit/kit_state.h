@@ -25,6 +25,7 @@ struct kit_field {
     int max_length = 0;
     int edit_pos = 0;  // text fields: the character the next key goes in front of
     bool entered = false;  // number fields: the cursor just came; a digit starts a new value
+    bool minus_pending = false;  // number fields: a "-" typed over 0 waits for its digits
     std::shared_ptr<kit_editor> editor;  // editor fields: the text and its view
 };
 

@@ -107,11 +107,29 @@ TEST(kit_form, a_number_field_takes_what_its_cells_show_and_a_digit_on_entry_rep
         {"999-", -999},    // the sign needs a cell too
         {"1234-", 1234},
         {"", 5},
+        {"-7", -7},        // a sign on entry starts the new value too, not -57
+        {"-", 0},          // ... and waits for its digits
+        {"--7", 7},        // a second sign takes the first back
+        {"-07", -7},
+        {"-999", -999},
+        {"-1234", -123},   // four digits and the sign would not show
+        {"7-", -7},        // a sign after the digits turns them round
+        {"-7-", 7},
+        {"0-7", -7},       // 0 has nothing to turn round: the sign waits
     };
     for (const row& r : rows) {
         form_run f = run_settings(std::string("key down down down\ntype \"") + r.typed + "\"\nkey esc");
         EXPECT_EQ(f.s.delay, r.value) << r.typed;
     }
+    // The waiting sign shows in the field, and Backspace takes it back.
+    form_run sign = run_settings("key down down down\ntype \"-\"\nkey esc");
+    EXPECT_NE(sign.screen.find("   -"), std::string::npos) << sign.screen;
+    EXPECT_EQ(run_settings("key down down down\ntype \"-\"\nkey backspace\ntype \"7\"\nkey esc").s.delay, 7);
+    // A sign left waiting is dropped when the cursor leaves the field, which shows the 0 it holds.
+    form_run left = run_settings("key down down down\ntype \"-\"\nkey up\nkey esc");
+    EXPECT_EQ(left.s.delay, 0);
+    EXPECT_NE(left.screen.find("   0"), std::string::npos) << left.screen;
+    EXPECT_EQ(left.screen.find("   -"), std::string::npos) << left.screen;
     // Backspace edits the value that is there.
     EXPECT_EQ(run_settings("key down down down backspace\ntype \"7\"\nkey esc").s.delay, 7);
     EXPECT_EQ(run_settings("key down down down\ntype \"4\"\nkey up down\ntype \"2\"\nkey esc").s.delay, 2);
