@@ -64,6 +64,7 @@ void bind_choice(kit_window* w, print_choice& c) {
 }
 
 // The form on the screen and its answer; the area beneath comes back after it.
+// Anything but Print (Cancel, Esc) leaves the choice as it was before the form.
 // -1 (after the bell) when there is no room to keep that area.
 int ask_choice(kit_window* w, print_choice& c) {
     gfx_set_viewport_whole_screen();
@@ -73,8 +74,10 @@ int ask_choice(kit_window* w, print_choice& c) {
         return -1;
     }
     if (!c.bound) bind_choice(w, c);
+    print_choice before = c;
     kit_window_paint(w, KIT_PAINT_ALL);
     int code = kit_window_run(w);
+    if (code != print_accepted) c = before;
     kit_window_remove(w);
     restore_screen_area(form_area, under);
     crt::freemem(under);

@@ -18,8 +18,9 @@ namespace gridward {
 
 namespace {
 
-// The name form's field 0 is 9 cells wide.
-constexpr int session_name_length = 9;
+// A DOS base name, as the session's save form takes it: the name form's field
+// is one cell wider, for the editing place.
+constexpr int session_name_length = session_name_size - 1;
 constexpr int report_path_size = 96;
 // The load form's accept code; the closing forms' choices.
 constexpr int load_accepted = 2;
@@ -50,12 +51,17 @@ crt::FILE* choose_file(gridward_run& run, viewer_state& state, int mode, char* p
     kit_field_bind_text(form, 0, state.session_name, session_name_length);
     kit_form_set_cursor(form, 0);
     kit_window_paint(form, KIT_PAINT_ALL);
+    // Cancel or Esc offers the name of before next time, not what was half typed.
+    char before[sizeof state.session_name];
+    std::memcpy(before, state.session_name, sizeof before);
     crt::FILE* f = nullptr;
-    while (!f && kit_window_run(form) == load_accepted) {
+    int code = 0;
+    while (!f && (code = kit_window_run(form)) == load_accepted) {
         if (program_path(path, report_path_size, run.program_dir, state.session_name, ".TXT"))
             f = crt::fopen(path, "r");
         if (!f) box(run, "File not found.");
     }
+    if (code != load_accepted) std::memcpy(state.session_name, before, sizeof before);
     kit_window_remove(form);
     return f;
 }

@@ -47,10 +47,11 @@ void bind_tsr_parameters(cnf_record& cnf, kit_window* w) {
 }
 
 // A form of the record's fields: bound on first use (and the record read again
-// then), run from its first field; Save writes the record, Apply (where the form
-// has one, else -1) keeps the edits, anything else puts the record back as it was.
+// then), run from its first field; Save writes the record, Apply (on a form that
+// has it) keeps the edits, anything else (Cancel, Esc, a click that ends the
+// form) puts the record back as it was.
 void run_parameter_form(gridward_run& run, kit_window* w, bool& bound, void (*bind)(cnf_record&, kit_window*),
-                        int save_code, int apply_code) {
+                        int save_code, bool has_apply, int apply_code) {
     cnf_record snapshot = run.cnf;
     if (!bound) {
         bind(run.cnf, w);
@@ -62,21 +63,21 @@ void run_parameter_form(gridward_run& run, kit_window* w, bool& bound, void (*bi
     kit_window_paint(w, KIT_PAINT_ALL);
     int code = kit_window_run(w);
     if (code == save_code) run.cnf_file.save(run.cnf);
-    else if (code != apply_code) run.cnf = snapshot;
+    else if (!has_apply || code != apply_code) run.cnf = snapshot;
     kit_window_remove(w);
 }
 
 int comm_parameters_action(void* data, int) {
     gridward_run& run = run_of(data);
     run_parameter_form(run, run.screens[scr_comm_parameters], run.parameters.comm_bound, bind_comm_parameters,
-                       comm_save, comm_apply);
+                       comm_save, true, comm_apply);
     return 0;
 }
 
 int tsr_parameters_action(void* data, int) {
     gridward_run& run = run_of(data);
     run_parameter_form(run, run.screens[scr_tsr_parameters], run.parameters.tsr_bound, bind_tsr_parameters,
-                       tsr_save, -1);
+                       tsr_save, false, 0);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/session_screen.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "common/file_names.h"
 #include "common/tsr_control.h"
@@ -63,9 +64,12 @@ int save_transcript(gridward_run& run, kit_editor* text, const char* name) {
     return ok;
 }
 
-// The save form until the text is saved or the user leaves without saving.
+// The save form until the text is saved or the user leaves without saving. Esc
+// brings the form back with the name it was shown with.
 void save_form(gridward_run& run, kit_editor* text, char* name) {
     kit_window* form = run.screens[scr_save_session];
+    char shown[session_name_size];
+    std::memcpy(shown, name, sizeof shown);
     kit_field_bind_text(form, 0, name, session_name_size - 1);
     kit_window_paint(form, KIT_PAINT_ALL);
     kit_form_set_cursor(form, 1);
@@ -74,6 +78,11 @@ void save_form(gridward_run& run, kit_editor* text, char* name) {
         if (code == save_code && save_transcript(run, text, name)) break;
         if (code == print_code) print_text_view(run, text);
         if (code == leave_code) break;
+        if (code == KIT_ESCAPED) {
+            std::memcpy(name, shown, sizeof shown);
+            kit_field_bind_text(form, 0, name, session_name_size - 1);
+            kit_window_paint(form, KIT_PAINT_FIELDS);
+        }
     }
 }
 

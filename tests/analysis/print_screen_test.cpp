@@ -248,6 +248,22 @@ TEST(print_screen_pc, the_port_and_the_name_chosen_last_are_offered_again_in_the
     EXPECT_TRUE(host_file(q.lpt(1)) == expected_print(0));
 }
 
+TEST(print_screen_pc, cancel_and_esc_leave_the_choice_as_it_was_before_the_form) {
+    // LPT2 and a new name, then Cancel or Esc: the form offers LPT1 and
+    // "GRIDWARD" again, and accepting it prints on LPT1.
+    for (const char* leave : {"Esc", "Tab 0x4605"}) {
+        print_pc p(file_printers);
+        std::string s = open_graphs(0) +
+                        print_with(std::string("key Tab 0x4605 Tab Tab Tab End Backspace Backspace\ntype \"XY\"\n"
+                                               "expect-screen \"GRIDWAXY\"\nkey ") + leave) +
+                        "key Alt-P\nwait-screen \"Print the screen\" 5s\nexpect-screen \"(*) LPT1\"\n"
+                        "expect-screen \"( ) LPT2\"\nexpect-screen \"[GRIDWARD ]\"\n" + pick(0, 6) + "\nwait 2s\n";
+        ASSERT_EQ(p.run(s), 0) << leave << ": " << p.t.failure() << p.t.pc().screen_text();
+        EXPECT_EQ(host_file(p.lpt(2)), "") << leave;
+        EXPECT_TRUE(host_file(p.lpt(1)) == expected_print(0)) << leave;
+    }
+}
+
 TEST(print_screen_pc, f1_on_the_form_shows_the_print_help_and_the_form_goes_on) {
     print_pc p(file_printers);
     std::string s = open_graphs(0) + "key Alt-P\nwait-screen \"Print the screen\" 5s\nkey F1\n"

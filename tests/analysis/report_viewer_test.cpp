@@ -76,6 +76,25 @@ TEST_F(analysis_report_viewer, a_missing_session_is_not_found_then_an_existing_o
     EXPECT_TRUE(t->exists("GRIDWARD/NOTES.TXT"));
 }
 
+TEST_F(analysis_report_viewer, the_name_takes_eight_characters_and_esc_offers_the_one_of_before) {
+    boot();
+    t->write_file("GRIDWARD/ABCDEFGH.TXT", "EIGHT\r\n");
+    t->write_file("GRIDWARD/BCDEFGHI.TXT", "THE LAST EIGHT\r\n");
+    const std::string emptied = "key End Backspace Backspace Backspace Backspace Backspace Backspace Backspace\n";
+    run(std::string(start) + saved_sessions + "wait-screen \"View a saved session\" 3s\n" + emptied +
+        // The ninth character is not taken: the name shown is the name opened.
+        "type \"ABCDEFGHI\"\nexpect-screen \"[ABCDEFGH ].TXT\"\nkey Tab Tab Enter\nwait-screen \"EIGHT\" 3s\n"
+        "expect-no-screen \"THE LAST\"\nkey Esc\nwait-screen \"Delete the session file\" 3s\nkey Enter\nwait 1s\n"
+        // Half a new name, then Esc: the next time the name opened last is offered.
+        "key Enter\nwait-screen \"View a saved session\" 3s\nexpect-screen \"[ABCDEFGH ].TXT\"\n"
+        "key Backspace Backspace Backspace\ntype \"X\"\nexpect-screen \"[ABCDEX   ].TXT\"\nkey Esc\nwait 1s\n"
+        "expect-no-screen \"View a saved session\"\nkey Enter\nwait-screen \"View a saved session\" 3s\n"
+        "expect-screen \"[ABCDEFGH ].TXT\"\n"
+        // And after a name that is not found, Esc still goes back to it.
+        + emptied + "type \"NOSUCH\"\nkey Tab Tab Enter\nwait-screen \"File not found.\" 3s\nwait 3s\nkey Esc\nwait 1s\n"
+        "key Enter\nwait-screen \"View a saved session\" 3s\nexpect-screen \"[ABCDEFGH ].TXT\"\n");
+}
+
 TEST_F(analysis_report_viewer, printing_twice_gives_two_copies_and_a_printer_that_is_off_is_not_ready) {
     struct row {
         const char* lpt1;

@@ -42,6 +42,15 @@ TEST(shell_macro_screen, the_name_takes_eight_characters_and_a_long_macro_shows_
     EXPECT_FALSE(t.exists("GRIDWARD/SHUTDOWN1.GWM"));
 }
 
+TEST(shell_macro_screen, esc_leaves_without_writing_and_the_screen_opens_empty_again) {
+    testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
+    std::string s = std::string(open_macro) + "type \"^[EXIT^M\"\nkey Tab\ntype \"SHUTDOWN\"\nkey Esc\nwait 1s\n"
+                    "expect-no-screen \"Keys typed at shutdown\"\nkey Enter\nwait-screen \"Keys typed at shutdown\" 5s\n"
+                    "expect-no-screen \"^[EXIT^M\"\nexpect-screen \"[         ].GWM\"\n";
+    ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
+    EXPECT_FALSE(t.exists("GRIDWARD/SHUTDOWN.GWM"));
+}
+
 TEST(shell_macro_screen, refused_names_and_missing_files_say_why) {
     struct row {
         const char* name;

@@ -45,6 +45,59 @@ TEST(shell_parameters, escape_throws_the_changes_away_and_save_writes_them) {
     }
 }
 
+// Esc (and Cancel) leave the record in memory as it was before the form came:
+// a Save on another form afterwards writes only that form's own change.
+TEST(shell_parameters, escape_on_every_form_puts_the_record_back_for_the_next_save) {
+    struct row {
+        const char* form;  // from the menu's "Communication" entry to the form, editing it and leaving
+        const char* back;  // from the form's entry back to "Communication"
+    };
+    const row rows[] = {
+        // COM2, a character on the modem string, Esc.
+        {"key Enter\nwait-screen \"Communication parameters\" 5s\n"
+         "key Down Space Tab Tab Tab Tab Tab Tab Tab\ntype \"X\"\nkey Esc\n",
+         ""},
+        // -7 over the hours, the runtime shutdown unticked, Esc.
+        {"key Down Enter\nwait-screen \"Resident monitor parameters\" 5s\n"
+         "type \"-7\"\nexpect-screen \"[    -7]\"\nkey Tab Space Esc\n",
+         "key Up\n"},
+        // The same left with Cancel.
+        {"key Down Enter\nwait-screen \"Resident monitor parameters\" 5s\n"
+         "type \"7\"\nkey Tab Space Tab Tab Tab Tab Tab Enter\n",
+         "key Up\n"},
+        // Fahrenheit, Esc.
+        {"key Down Down Down Enter\nwait-screen \"Temperature unit\" 5s\nkey Down Space Esc\n", "key Up Up Up\n"},
+    };
+    for (const row& r : rows) {
+        testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
+        ::mkdir(t.host("GRIDWARD").c_str(), 0755);
+        cnf_record before;
+        cnf_set_defaults(before);
+        before.monitor_hours = 5;
+        uint8_t bytes[cnf_file_size];
+        cnf_encode(before, bytes);
+        t.write_file("GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+        // The communication form is opened and left first, so it is bound and
+        // its Save at the end writes the record in memory without reading it again.
+        std::string s = std::string(start) + open_comm + "key Esc\nwait 1s\n" + r.form +
+                        "wait 1s\nexpect-no-screen \"Communication parameters\"\n"
+                        "expect-no-screen \"Resident monitor parameters\"\nexpect-no-screen \"Celsius\"\n" + r.back +
+                        // COM3 (so the Save shows), then Save.
+                        "key Enter\nwait-screen \"Communication parameters\" 5s\n"
+                        "key Down Down Space Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Enter\nwait 1s\n";
+        ASSERT_EQ(t.run(s), 0) << r.form << ": " << t.failure() << t.pc().screen_text();
+        cnf_record want = before;
+        want.com1 = 0;
+        want.com3 = 1;
+        uint8_t want_bytes[cnf_file_size];
+        cnf_encode(want, want_bytes);
+        EXPECT_EQ(t.read_file("GRIDWARD/GRIDWARD.CNF"), std::string(reinterpret_cast<char*>(want_bytes), sizeof want_bytes))
+            << r.form;
+        EXPECT_EQ(stored(t).monitor_hours, 5) << r.form;
+        EXPECT_EQ(stored(t).shutdown_on_runtime, 1) << r.form;
+    }
+}
+
 TEST(shell_parameters, the_temperature_unit_is_applied_or_saved) {
     testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
     // Setup column, fourth entry; Fahrenheit (field 1), then Save (field 4).

@@ -37,6 +37,18 @@ TEST(shell_session_save, a_refused_name_brings_the_form_back_and_another_name_sa
     EXPECT_FALSE(t.exists("GRIDWARD/SESSION.TXT"));
 }
 
+TEST(shell_session_save, esc_brings_the_form_back_with_the_name_it_was_shown_with) {
+    testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
+    std::string s = std::string(start_gridward) + open_session + session_then_form + new_name +
+                    "type \"HALFNAME\"\nexpect-screen \"[HALFNAME ].TXT\"\nkey Esc\nwait 1s\n"
+                    "expect-screen \"Save the session\"\nexpect-screen \"[SESSION  ].TXT\"\n"
+                    // The cursor is still on the name: on to Save, which saves under that name.
+                    "key Enter Enter\nwait 2s\nexpect-no-screen \"Save the session\"\n";
+    ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
+    EXPECT_TRUE(t.exists("GRIDWARD/SESSION.TXT"));
+    EXPECT_FALSE(t.exists("GRIDWARD/HALFNAME.TXT"));
+}
+
 TEST(shell_session_save, a_printer_that_is_off_is_not_ready_without_a_dos_question) {
     testing::test_pc t([](pc_config& c) {
         c.video = adapter_kind::cga;
