@@ -25,6 +25,7 @@ struct monitor_state {
     crt::far_ptr record;
 
     frame_rect panel_edges[panel_count] = {};
+    int panel_digits[panel_count] = {};  // the digits each panel shows; 0 on fresh frames
     char title[64] = {};  // the text of "bottom_screen"'s first field
 };
 

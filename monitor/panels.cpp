@@ -30,10 +30,18 @@ void fetch(const reading_source& s, int at, int n, char* out) {
     out[n] = 0;
 }
 
-void draw_value(const frame_rect& edge, const char* text) {
+// `shown`: the digits the panel shows (0: none yet). A digit covers only the
+// digit drawn at its place before, and the places move with the count: a
+// reading of another count is drawn on a cleared area, so nothing of the old
+// number stays between the new digits.
+void draw_value(const frame_rect& edge, const char* text, int& shown) {
     // The digits' area: the panel's inside without the label rows.
     gfx_set_viewport(edge.left + 1, edge.top + 14, edge.right, edge.bottom - 14);
+    int digits = number_digits(text);
+    if (digits < 0) return;  // not drawn: the old digits stay
+    if (shown && digits != shown) clear_number();
     draw_number(text);
+    shown = digits;
 }
 
 }  // namespace
@@ -51,27 +59,27 @@ void draw_panel_labels(char temp_unit) {
     }
 }
 
-void display_readings(const frame_rect edges[panel_count], const reading_source& source, int ups_type,
-                      char temp_unit) {
+void display_readings(const frame_rect edges[panel_count], int shown_digits[panel_count],
+                      const reading_source& source, int ups_type, char temp_unit) {
     const reading_places& at = source.frame ? frame_places : record_places;
     char field[8], text[value_text_size];
     mouse_pointer_hide();
 
     fetch(source, at.volts_in, 3, field);
     digits_text(field, text);
-    draw_value(edges[panel_volts_in], text);
+    draw_value(edges[panel_volts_in], text, shown_digits[panel_volts_in]);
 
     fetch(source, at.volts_out, 3, field);
     digits_text(field, text);
-    draw_value(edges[panel_volts_out], text);
+    draw_value(edges[panel_volts_out], text, shown_digits[panel_volts_out]);
 
     fetch(source, at.battery, 4, field);
     battery_text(field, text);
-    draw_value(edges[panel_battery], text);
+    draw_value(edges[panel_battery], text, shown_digits[panel_battery]);
 
     fetch(source, at.temperature - 1, 4, field);
     temperature_text(field[0], field + 1, temp_unit, text);
-    draw_value(edges[panel_temperature], text);
+    draw_value(edges[panel_temperature], text, shown_digits[panel_temperature]);
 
     if (source.frame) {
         load_text(source.load, text);
@@ -79,7 +87,7 @@ void display_readings(const frame_rect edges[panel_count], const reading_source&
         fetch(source, at.load, 3, field);
         digits_text(field, text);
     }
-    draw_value(edges[panel_load], text);
+    draw_value(edges[panel_load], text, shown_digits[panel_load]);
     gfx_set_viewport_whole_screen();
 
     char inverter[2], alarm[5];

@@ -26,8 +26,9 @@ struct reading_source {
 };
 
 // Draws panels 0-3 and 5 with their numbers, then the status text of panel 4,
-// with the mouse pointer hidden.
-void display_readings(const frame_rect edges[panel_count], const reading_source& source, int ups_type,
-                      char temp_unit);
+// with the mouse pointer hidden. `shown_digits` holds how many digits each
+// panel shows (0: none since its frame was drawn) and is kept up to date.
+void display_readings(const frame_rect edges[panel_count], int shown_digits[panel_count],
+                      const reading_source& source, int ups_type, char temp_unit);
 
 }  // namespace gridward

@@ -122,6 +122,7 @@ void draw_screen(gridward_run& run, monitor_state& m) {
     // not on pieces of the menu and the logo.
     restore_main_background();
     draw_panel_frames(m.panel_edges);
+    for (int& digits : m.panel_digits) digits = 0;
     kit_window* bottom = run.screens[scr_bottom];
     std::snprintf(m.title, sizeof m.title, "UPS Real Time Monitor");
     kit_field_bind_text(bottom, 0, m.title, int(sizeof m.title) - 1);

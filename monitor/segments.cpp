@@ -39,6 +39,10 @@ void fill_segment(const segment_rect& s, int lit, double x, double y) {
 // The window over the drawing area: digits are laid out in these units.
 constexpr double window_left = -3, window_top = -4, window_right = 84, window_bottom = 68;
 constexpr double first_x = 4, digit_pitch = 20, digit_y = 3;
+constexpr int widest_number = 4;
+
+// Where the first digit of a number of n digits stands: right-aligned for four.
+double first_digit_x(int n) { return first_x + 8 * (widest_number - n); }
 
 }  // namespace
 
@@ -48,15 +52,32 @@ void draw_digit(int digit, int decimal_point, double x, double y) {
     fill_segment(decimal_point_rect, decimal_point, x, y);
 }
 
-int draw_number(const char* text) {
-    gfx_set_window(window_left, window_top, window_right, window_bottom);
+int number_digits(const char* text) {
     int n = 0;
     for (const char* p = text; *p; ++p) {
         if (*p == '.') continue;
-        if (*p < '0' || *p > '9') return 0;
+        if (*p < '0' || *p > '9') return -1;
         ++n;
     }
-    double x = first_x + 8 * (4 - n);
+    return n;
+}
+
+void clear_number(void) {
+    gfx_set_window(window_left, window_top, window_right, window_bottom);
+    // From the decimal point of the leftmost first digit to the right edge of
+    // the last digit, which all counts share; the rows of a digit. The label
+    // below and the frame's border to the right stay.
+    double left = first_digit_x(widest_number) + decimal_point_rect.x1;
+    double right = first_x + digit_pitch * (widest_number - 1) + segment_rects[seg_upper_right].x2;
+    gfx_set_color(segment_unlit);
+    gfx_fill_rectangle_w(left, digit_y + segment_rects[seg_top].y1, right, digit_y + segment_rects[seg_bottom].y2);
+}
+
+int draw_number(const char* text) {
+    gfx_set_window(window_left, window_top, window_right, window_bottom);
+    int n = number_digits(text);
+    if (n < 0) return 0;
+    double x = first_digit_x(n);
     int point = 0;
     for (const char* p = text; *p; ++p) {
         if (*p == '.') {

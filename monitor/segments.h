@@ -40,4 +40,12 @@ void draw_digit(int digit, int decimal_point, double x, double y);
 // after it. 0 and nothing drawn when the text holds any other character.
 int draw_number(const char* text);
 
+// The digits draw_number draws for `text`; -1 when it draws nothing.
+int number_digits(const char* text);
+
+// Blanks (colour 0) the places of the digits of every number of up to four
+// digits in the current drawing area, decimal points included, and nothing
+// beside them: a number of another count of digits is then drawn on black.
+void clear_number(void);
+
 }  // namespace gridward

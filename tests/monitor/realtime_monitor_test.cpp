@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/monitor/monitor_fixture.h"
 
@@ -125,6 +126,50 @@ TEST(monitor_realtime, an_answer_too_short_or_failing_its_sum_leaves_the_panels_
         EXPECT_EQ(m.panel(2, 3), r.battery) << r.trouble;
         EXPECT_EQ(m.panel(0, 3), "230") << r.trouble;
         EXPECT_TRUE(m.on_screen("UPS Real Time Monitor")) << r.trouble;
+    }
+}
+
+// Every pixel of panel p's frame, row by row.
+std::vector<int> panel_pixels(monitor_pc& m, int p) {
+    int x1 = 216 * (p % 3), y1 = 42 + 140 * (p / 3);
+    std::vector<int> px;
+    for (int y = y1; y <= y1 + 125; ++y)
+        for (int x = x1; x <= x1 + 207; ++x) px.push_back(m.t->pc().adapter.planes().pixel(x, y));
+    return px;
+}
+
+TEST(monitor_realtime, a_reading_of_another_count_of_digits_leaves_nothing_of_the_old_one) {
+    struct row {
+        const char* first;  // the UPS before the start
+        const char* then;   // once the first reading is up
+        int panel;
+        const char* shown;  // at the end
+    };
+    const row rows[] = {
+        {"ups battery 1012\n", "ups battery 998\n", 2, "99.8"},  // 101.2, then 99.8
+        {"ups battery 998\n", "ups battery 1012\n", 2, "101.2"},
+        {"ups battery 1888\n", "ups battery 11\n", 2, "01.1"},
+        {"ups temperature 100\n", "ups temperature 25\n", 3, "25"},
+        {"ups temperature 9\n", "ups temperature 188\n", 3, "188"},
+    };
+    for (const row& r : rows) {
+        std::string what = std::string(r.first) + r.then;
+        // The panel after the change, and a panel that only ever showed the new reading.
+        monitor_pc changed, fresh;
+        changed.boot();
+        fresh.boot();
+        std::string snap = std::string("snapshot /tmp/gw_monitor_digits_") + char('0' + (&r - rows)) + ".png\n";
+        ASSERT_EQ(changed.run(r.first + monitor_pc::start_monitor() + monitor_pc::monitor_up() + "wait 10s\n" +
+                              r.then + "wait 15s\n" + snap),
+                  0)
+            << what << changed.t->failure();
+        ASSERT_EQ(fresh.run(r.then + monitor_pc::start_monitor() + monitor_pc::monitor_up() + "wait 25s\n"), 0)
+            << what << fresh.t->failure();
+        EXPECT_EQ(changed.panel_reads(r.panel, r.shown), r.shown) << what;
+        std::vector<int> a = panel_pixels(changed, r.panel), b = panel_pixels(fresh, r.panel);
+        size_t differ = 0;
+        for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+        EXPECT_EQ(differ, 0u) << what;
     }
 }
 
