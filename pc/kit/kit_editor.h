@@ -7,6 +7,14 @@
 // Positions are lines and columns of the text, counted from 0. The cursor stands
 // on a character or just past the end of its line. A NUL byte in the text takes
 // one column and shows as a blank; it is left out when the text is written.
+//
+// Two ways of showing the text, each off until the program sets it:
+// - wrapping: a line wider than the field goes on in the rows below, as on a
+//   terminal, and the view never moves sideways; the text keeps its lines, and
+//   the rows that moves and pages count are the field's rows.
+// - view only: no cursor is shown and the view no longer follows it; the calls
+//   that move the cursor move the view instead (a move by rows and columns, a
+//   page, the start, or the end: the last rows at column 0), inside the text.
 #include <cstdint>
 #include <functional>
 
@@ -20,8 +28,8 @@ kit_editor* kit_editor_of(kit_window* w, int field);
 
 // Empties the text; the cursor goes to the start.
 void kit_editor_clear(kit_editor* e);
-// Moves the cursor by `rows` lines and `cols` columns, staying inside the text
-// (a column move stops at the ends of its line).
+// Moves the cursor by `rows` lines (with wrapping: rows of the field) and `cols`
+// columns, staying inside the text (a column move stops at the ends of its line).
 void kit_editor_move(kit_editor* e, int rows, int cols);
 // One field's height of lines toward the start, or toward the end.
 void kit_editor_page_up(kit_editor* e);
@@ -49,3 +57,7 @@ int kit_editor_lines(const kit_editor* e);
 // after the window's special-key function; non-zero means the key is consumed.
 using kit_editor_key_function = std::function<int(kit_editor*, uint16_t key)>;
 void kit_editor_set_key_function(kit_editor* e, kit_editor_key_function fn);
+
+// Wrapping, and view only (above): 1 on, 0 off. The field is drawn again.
+void kit_editor_set_wrap(kit_editor* e, int wrap);
+void kit_editor_set_view_only(kit_editor* e, int view_only);

@@ -202,6 +202,153 @@ TEST(kit_editor, the_view_follows_the_cursor_by_line_page_and_column) {
     EXPECT_EQ(after_clear, std::string(40, ' '));
 }
 
+// The field's four rows of ten, read from colour text memory.
+std::string field_rows() {
+    std::string s;
+    for (int r = 0; r < 4; ++r) s += field_row(r) + "|";
+    return s;
+}
+
+// Cells of the field in the cursor's colour.
+int cursor_cells() {
+    int n = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 10; ++c) n += (crt::peek(0xB800, uint16_t(((3 + r) * 80 + 6 + c) * 2)) >> 8) == 0x70;
+    return n;
+}
+
+// With wrapping a line wider than the field goes on in the rows below: the
+// rows are what moves and pages count, the view never moves sideways, and the
+// text keeps its lines.
+TEST(kit_editor, a_wrapped_line_goes_on_in_the_rows_below_and_the_text_keeps_it_whole) {
+    struct step {
+        const char* what;
+        void (*op)(kit_editor*);
+        int cursor_row, cursor_col;
+        const char* shown;
+    };
+    // Rows: "short", the 25 characters in three, the ten that fill a row, "end".
+    const step steps[] = {
+        {"end", kit_editor_end, 3, 3, "KLMNOPQRST|UVWXY     |0123456789|end       |"},
+        {"up a row", [](kit_editor* e) { kit_editor_move(e, -1, 0); }, 2, 3, "KLMNOPQRST|UVWXY     |0123456789|end       |"},
+        {"up into the last piece", [](kit_editor* e) { kit_editor_move(e, -1, 0); }, 1, 23,
+         "KLMNOPQRST|UVWXY     |0123456789|end       |"},
+        {"up a piece", [](kit_editor* e) { kit_editor_move(e, -1, 0); }, 1, 13,
+         "KLMNOPQRST|UVWXY     |0123456789|end       |"},
+        {"up past the top row", [](kit_editor* e) { kit_editor_move(e, -1, 0); }, 1, 3,
+         "ABCDEFGHIJ|KLMNOPQRST|UVWXY     |0123456789|"},
+        {"page up", kit_editor_page_up, 0, 3, "short     |ABCDEFGHIJ|KLMNOPQRST|UVWXY     |"},
+        {"page down", kit_editor_page_down, 2, 3, "KLMNOPQRST|UVWXY     |0123456789|end       |"},
+        {"right along the line", [](kit_editor* e) { kit_editor_move(e, 0, 7); }, 2, 10,
+         "KLMNOPQRST|UVWXY     |0123456789|end       |"},
+        {"start", kit_editor_start, 0, 0, "short     |ABCDEFGHIJ|KLMNOPQRST|UVWXY     |"},
+    };
+    kit_pc k(color_text);
+    std::vector<int> rows, cols, lefts;
+    std::vector<std::string> shown;
+    std::string text, full_row;
+    uint16_t full_cursor = 0;
+    k.run([&] {
+        kit_editor* e = nullptr;
+        kit_window* w = editor_window(&e);
+        kit_editor_set_wrap(e, 1);
+        kit_window_paint(w, KIT_PAINT_ALL);
+        insert(e, "short\nABCDEFGHIJKLMNOPQRSTUVWXY\n0123456789\nend");
+        for (const step& s : steps) {
+            s.op(e);
+            int r = -1, c = -1, left = -1;
+            kit_editor_cursor(e, &r, &c);
+            kit_editor_view(e, nullptr, &left);
+            rows.push_back(r);
+            cols.push_back(c);
+            lefts.push_back(left);
+            shown.push_back(field_rows());
+        }
+        text = written(e);
+        // The cursor past a line that fills its row stays in the row's last cell.
+        kit_editor_clear(e);
+        insert(e, "0123456789");
+        full_row = field_rows();
+        full_cursor = crt::peek(0xB800, uint16_t((3 * 80 + 6 + 9) * 2));
+    });
+    ASSERT_EQ(rows.size(), std::size(steps));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(rows[i], steps[i].cursor_row) << steps[i].what;
+        EXPECT_EQ(cols[i], steps[i].cursor_col) << steps[i].what;
+        EXPECT_EQ(lefts[i], 0) << steps[i].what;
+        EXPECT_EQ(shown[i], steps[i].shown) << steps[i].what;
+    }
+    EXPECT_EQ(text, "short\nABCDEFGHIJKLMNOPQRSTUVWXY\n0123456789\nend");
+    EXPECT_EQ(full_row, "0123456789|          |          |          |");
+    EXPECT_EQ(full_cursor, 0x70 << 8 | '9');
+}
+
+// A view-only field shows no cursor: the moves scroll the view, a line at a
+// time and a column at a time, and the end shows the last lines from column 0
+// however long they are.
+TEST(kit_editor, a_view_only_field_scrolls_by_line_and_column_and_opens_its_end_at_column_0) {
+    struct step {
+        const char* what;
+        void (*op)(kit_editor*);
+        int top, left;
+        const char* shown;
+    };
+    // Ten lines "line 0" ... "line 9", then one of 3000 characters: 11 lines.
+    const char* const far_right = "          |          |          |.........!|";
+    const step steps[] = {
+        {"end", kit_editor_end, 7, 0, "line 7    |line 8    |line 9    |..........|"},
+        {"down at the end", [](kit_editor* e) { kit_editor_move(e, 1, 0); }, 7, 0,
+         "line 7    |line 8    |line 9    |..........|"},
+        {"up", [](kit_editor* e) { kit_editor_move(e, -1, 0); }, 6, 0, "line 6    |line 7    |line 8    |line 9    |"},
+        {"up", [](kit_editor* e) { kit_editor_move(e, -1, 0); }, 5, 0, "line 5    |line 6    |line 7    |line 8    |"},
+        {"right", [](kit_editor* e) { kit_editor_move(e, 0, 1); }, 5, 1, "ine 5     |ine 6     |ine 7     |ine 8     |"},
+        {"left past column 0", [](kit_editor* e) { kit_editor_move(e, 0, -5); }, 5, 0,
+         "line 5    |line 6    |line 7    |line 8    |"},
+        {"right as far as the longest line", [](kit_editor* e) { kit_editor_move(e, 0, 5000); }, 5, 2990,
+         "          |          |          |          |"},
+        {"page up", kit_editor_page_up, 1, 2990, "          |          |          |          |"},
+        {"page up at the start", kit_editor_page_up, 0, 2990, "          |          |          |          |"},
+        {"page down", kit_editor_page_down, 4, 2990, "          |          |          |          |"},
+        {"page down", kit_editor_page_down, 7, 2990, far_right},
+        {"start", kit_editor_start, 0, 0, "line 0    |line 1    |line 2    |line 3    |"},
+        {"down", [](kit_editor* e) { kit_editor_move(e, 1, 0); }, 1, 0, "line 1    |line 2    |line 3    |line 4    |"},
+    };
+    kit_pc k(color_text);
+    std::vector<int> tops, lefts, cursors;
+    std::vector<std::string> shown;
+    std::string after_insert;
+    k.run([&] {
+        kit_editor* e = nullptr;
+        kit_window* w = editor_window(&e);
+        kit_editor_set_view_only(e, 1);
+        kit_window_paint(w, KIT_PAINT_ALL);
+        for (int i = 0; i < 10; ++i) insert(e, "line " + std::to_string(i) + "\n");
+        insert(e, std::string(2999, '.') + "!");
+        kit_editor_start(e);
+        for (const step& s : steps) {
+            s.op(e);
+            int top = -1, left = -1;
+            kit_editor_view(e, &top, &left);
+            tops.push_back(top);
+            lefts.push_back(left);
+            cursors.push_back(cursor_cells());
+            shown.push_back(field_rows());
+        }
+        // Text that comes in leaves the view where it is.
+        kit_editor_end(e);
+        insert(e, "\nmore");
+        after_insert = field_rows();
+    });
+    ASSERT_EQ(tops.size(), std::size(steps));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(tops[i], steps[i].top) << steps[i].what;
+        EXPECT_EQ(lefts[i], steps[i].left) << steps[i].what;
+        EXPECT_EQ(cursors[i], 0) << steps[i].what;
+        EXPECT_EQ(shown[i], steps[i].shown) << steps[i].what;
+    }
+    EXPECT_EQ(after_insert, "line 7    |line 8    |line 9    |..........|");
+}
+
 TEST(kit_editor, a_whole_file_loads_after_the_text_and_the_text_writes_out) {
     // 2500 bytes of text-mode lines, one of them across the first 1000-byte piece.
     std::string file, expected = "kept\n";
