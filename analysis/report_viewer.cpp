@@ -66,7 +66,8 @@ crt::FILE* choose_file(gridward_run& run, viewer_state& state, int mode, char* p
     return f;
 }
 
-// Read-only keys: every one is consumed.
+// Read-only keys: every one is consumed. The view has no cursor: the arrows
+// scroll it a line (Left and Right a column), the pages a window's height.
 int view_key(kit_window* screen, kit_editor* text, int mode, uint16_t key) {
     using namespace key_codes;
     switch (key) {
@@ -74,6 +75,8 @@ int view_key(kit_window* screen, kit_editor* text, int mode, uint16_t key) {
     case f1: kit_help_show(mode, 0); break;
     case up: kit_editor_move(text, -1, 0); break;
     case down: kit_editor_move(text, 1, 0); break;
+    case left: kit_editor_move(text, 0, -1); break;
+    case right: kit_editor_move(text, 0, 1); break;
     case page_up: kit_editor_page_up(text); break;
     case page_down: kit_editor_page_down(text); break;
     case ctrl_page_up: kit_editor_start(text); break;
@@ -90,6 +93,10 @@ void view(gridward_run& run, crt::FILE* f, int mode) {
     kit_editor_set_key_function(text, [screen, mode](kit_editor* e, uint16_t key) {
         return view_key(screen, e, mode, key);
     });
+    // A line wider than the window is seen by scrolling sideways; the view
+    // starts at column 0 whatever the lines hold.
+    kit_editor_set_wrap(text, 0);
+    kit_editor_set_view_only(text, 1);
     kit_editor_clear(text);
     text_view_show(run);
     // The newest lines of a log are at its end.

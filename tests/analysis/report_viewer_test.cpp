@@ -59,6 +59,28 @@ TEST_F(analysis_report_viewer, a_long_log_opens_at_its_end_and_esc_in_the_choice
     EXPECT_FALSE(t->exists("GRIDWARD/PWR_LOG.TXT"));
 }
 
+TEST_F(analysis_report_viewer, up_and_down_scroll_a_line_each_and_a_long_last_line_moves_nothing_sideways) {
+    boot([](pc_config& c) { c.video = adapter_kind::ega; });
+    // A line of 3000 characters, ended by a mark, at the end.
+    t->write_file("GRIDWARD/PWR_LOG.TXT", event_log(40) + std::string(2999, '=') + "!\r\n");
+    std::string ups;
+    for (int i = 0; i < 17; ++i) ups += " Up";
+    run(std::string(start) + power_log +
+        // The last 16 rows: events 27 to 40, the long line from column 0, the empty end.
+        "wait-screen \"Event number 40.\" 3s\nexpect-screen \"12/24/2026 - 00:27:00, Event number 27.\"\n"
+        "expect-no-screen \"Event number 26.\"\nexpect-screen \"=====\"\nexpect-no-screen \"!\"\n"
+        "snapshot /tmp/gw_viewer_end.png\n"
+        // Each Up one line: seventeen of them show event 10 at the top, 25 at the bottom.
+        "key" + ups + "\nwait 500ms\nexpect-screen \"Event number 10.\"\nexpect-no-screen \"Event number 09.\"\n"
+        "expect-screen \"Event number 25.\"\nexpect-no-screen \"Event number 26.\"\n"
+        "key Down\nwait 500ms\nexpect-no-screen \"Event number 10.\"\nexpect-screen \"Event number 26.\"\n"
+        // Right scrolls a column, Left back; nothing else moves sideways.
+        "key Right Right\nwait 500ms\nexpect-screen \"24/2026 - 00:11:00\"\nexpect-no-screen \"12/24/2026\"\n"
+        "snapshot /tmp/gw_viewer_sideways.png\nkey Left Left\nwait 500ms\nexpect-screen \"12/24/2026 - 00:11:00\"\n"
+        "key Ctrl-PgDn\nwait 500ms\nexpect-screen \"12/24/2026 - 00:27:00\"\nexpect-no-screen \"!\"\n"
+        "snapshot /tmp/gw_viewer_scrolled.png\n");
+}
+
 TEST_F(analysis_report_viewer, a_missing_session_is_not_found_then_an_existing_one_opens_and_is_kept) {
     boot();
     t->write_file("GRIDWARD/NOTES.TXT", ">HELP\r\n F            STATUS FRAME\r\n>");
