@@ -94,6 +94,10 @@ void terminal(gridward_run& run) {
     drain_right_button();
     mouse_pointer_hide();
     kit_editor_set_key_function(text, [&port](kit_editor* e, uint16_t key) { return session_key(port, e, key); });
+    // A terminal: a line wider than the window goes on in the next row (the
+    // transcript keeps it whole), and a cursor shows where the text grows.
+    kit_editor_set_view_only(text, 0);
+    kit_editor_set_wrap(text, 1);
     kit_editor_clear(text);
     text_view_show(run);
     port.serial_flush();

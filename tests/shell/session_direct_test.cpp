@@ -3,6 +3,11 @@
 // and the transcript saved as the window shows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "tests/shell/session_fixture.h"
 
 namespace pc {
@@ -55,6 +60,75 @@ TEST(shell_session, both_types_start_and_end_with_their_bytes_and_the_transcript
             EXPECT_LT(gap, 0.115);
         }
     }
+}
+
+// The status frame line is 81 characters: wider than the 68 columns of the
+// window. It wraps there as on a terminal; nothing moves sideways, and the
+// saved and printed transcript keeps it whole.
+std::u32string code_points(const std::string& utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        char32_t cp = extra ? c & (0x3F >> extra) : c;
+        for (int k = 1; k <= extra && i + size_t(k) < utf8.size(); ++k) cp = cp << 6 | (utf8[i + size_t(k)] & 0x3F);
+        out += cp;
+        i += size_t(extra) + 1;
+    }
+    return out;
+}
+
+TEST(shell_session, a_line_wider_than_the_window_wraps_and_the_transcript_keeps_it_whole) {
+    std::string printout;
+    testing::test_pc t([&](pc_config& c) {
+        c.video = adapter_kind::ega;
+        printout = c.drive_dir + "/../printer.txt";
+        c.lpt[0] = "file:" + printout;
+    });
+    line_watch com1;
+    com1.attach(t.pc().m);
+    std::string s = std::string(start_gridward) + open_session + "wait 5s\ntype \"F\\r\"\nwait 3s\n" +
+                    "snapshot /tmp/gw_session_wrapped.png\nscreen " + t.host("window.txt") + "\n"
+                    // Print, then Save (Left from Print).
+                    "key Esc\nwait-screen \"Save the session\" 5s\nkey Tab Enter\nwait 3s\nkey Left Enter\nwait 3s\n";
+    ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
+    // The transcript: every line as it came, the frame line among them.
+    std::string saved = t.read_file("GRIDWARD/SESSION.TXT");
+    size_t first = std::string("\x08\x03\rPW5173\rPR 79 1\rPW\r").size();
+    std::string sent = com1.sent_text();
+    EXPECT_EQ(saved, transcript_of(com1.received_between(com1.sent[first].at, com1.sent[sent.rfind("PW\r")].at)));
+    EXPECT_EQ(t.read_file("../printer.txt"), std::string(1, '\0') + saved + "\f");
+    std::string frame_line;
+    for (size_t at = 0, end; at < saved.size(); at = end + 2) {
+        end = std::min(saved.find("\r\n", at), saved.size());
+        if (end - at > 68) frame_line = saved.substr(at, end - at);
+    }
+    ASSERT_EQ(frame_line.size(), 81u) << saved;
+    // The window, cells 6 to 73 of rows 4 to 19, when F had been answered: the
+    // command at the window's first column, the frame in 68 and 13 characters,
+    // the prompt at the first column again.
+    std::vector<std::string> window;
+    std::istringstream screen(t.read_file("window.txt"));
+    int r = 0;
+    for (std::string line; std::getline(screen, line); ++r) {
+        if (r < 4 || r > 19) continue;
+        // Cell by cell: a box character beside the window is more than a byte.
+        std::u32string cells = code_points(line);
+        cells.resize(80, U' ');
+        std::string row;
+        for (char32_t c : cells.substr(6, 68)) row += c < 0x80 ? char(c) : '?';
+        window.push_back(row);
+    }
+    ASSERT_EQ(window.size(), 16u);
+    auto padded = [](const std::string& text) { return text + std::string(68 - text.size(), ' '); };
+    auto at = std::find(window.begin(), window.end(), frame_line.substr(0, 68));
+    ASSERT_NE(at, window.end()) << frame_line;
+    ASSERT_NE(at, window.begin());
+    ASSERT_NE(at + 1, window.end());
+    EXPECT_EQ(at[-1].substr(0, 3), ">F ") << at[-1];
+    EXPECT_EQ(at[1], padded(frame_line.substr(68))) << at[1];
+    ASSERT_NE(at + 2, window.end());
+    EXPECT_EQ(at[2].substr(0, 2), "> ") << at[2];
 }
 
 TEST(shell_session, a_right_or_middle_click_leaves_the_terminal_like_esc) {
