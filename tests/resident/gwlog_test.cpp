@@ -266,6 +266,49 @@ TEST_F(gwlog_fixture, the_shutdown_sends_off_and_types_the_macro_into_the_prompt
     EXPECT_NE(log().find("Shutdown Activated."), std::string::npos);
 }
 
+TEST_F(gwlog_fixture, a_ups_below_zero_degrees_is_monitored_and_shut_down_as_any_other) {
+    // The UPS writes -5 degrees as "-005", and sums the sign with the frame's digit
+    // rule: gwlog installs, polls without a retry, records the field as it came,
+    // and a mains failure gives "Inverter On." and the shutdown.
+    struct row {
+        const char* before;  // the temperature when gwlog starts
+        const char* after;   // from a minute on
+    };
+    for (row r : {row{"-5", "-5"}, row{"20", "-5"}, row{"-5", "3"}}) {
+        boot([](cnf_record& c) {
+            c.monitor_hours = 2;
+            c.runtime_threshold = 4;
+        });
+        std::string what = std::string(r.before) + " then " + r.after;
+        ASSERT_EQ(run(std::string("ups temperature ") + r.before + "\n" + install +
+                      "expect-no-screen \"Not a Zolvan TORVALE UPS.\"\nexpect-screen \"Monitoring UPS on COM1.\"\n"
+                      "wait 1m\nups temperature " + r.after + "\nwait 1m\nups runtime 4\nups mains off\nwait 2m\n"),
+                  0)
+            << what << ": " << t->failure() << screen();
+        EXPECT_EQ(exit_code(), 0) << what;
+        std::string l = log();
+        EXPECT_EQ(count(l, "Communications Retry."), 0u) << what << "\n" << l;
+        EXPECT_NE(screen().find("UPS will shutdown in less than"), std::string::npos) << what << screen();
+        size_t on = l.find("Inverter On."), off = l.find("Shutdown Activated.");
+        ASSERT_NE(on, std::string::npos) << what << "\n" << l;
+        ASSERT_NE(off, std::string::npos) << what << "\n" << l;
+        EXPECT_LT(on, off) << what;
+        EXPECT_NE(com1.sent.find("PW853\rOFF 120 A\rPW\r"), std::string::npos) << what;
+        // Every record holds the temperature field as the frame carried it.
+        std::string data = t->read_file("GRIDWARD/GW_DAT.TXT");
+        ASSERT_EQ((data.size() - 4) % 41, 0u) << what;
+        ASSERT_GE((data.size() - 4) / 41, 6u) << what;
+        auto field = [](int celsius) {
+            char f[8];
+            std::snprintf(f, sizeof f, celsius < 0 ? "-%03d" : "%04d", celsius < 0 ? -celsius : celsius);
+            return std::string(f);
+        };
+        std::string first = data.substr(4 + 34, 4), last = data.substr(data.size() - 41 + 34, 4);
+        EXPECT_EQ(first, field(std::atoi(r.before))) << what;
+        EXPECT_EQ(last, field(std::atoi(r.after))) << what;
+    }
+}
+
 }  // namespace
 }  // namespace pc
 

@@ -38,7 +38,7 @@ const char usage[] =
     "  --tty DEVICE      a serial device or the terminal side of a pty (gwpc --com1 pty)\n"
     "  --type 0|1        the UPS's command interface (default 0)\n"
     "Lines on standard input change the UPS: mains on|off, runtime MINUTES, load PERCENT,\n"
-    "temperature CELSIUS, quit.\n";
+    "temperature CELSIUS (-99 to 999; below zero the frame carries \"-005\"), quit.\n";
 
 struct options {
     int type = 0;
@@ -126,7 +126,9 @@ bool command(const std::string& line, sim::ups& u) {
     }
     char* end = nullptr;
     long n = std::strtol(arg.c_str(), &end, 10);
-    if (arg.empty() || *end || n < 0 || n > 999) return false;
+    // Only a temperature goes below zero; the frame carries it as "-005".
+    long lowest = verb == "temperature" ? -99 : 0;
+    if (arg.empty() || *end || n < lowest || n > 999) return false;
     if (verb == "runtime") u.state().set_runtime(int(n));
     else if (verb == "load") u.state().set_load(int(n));
     else if (verb == "temperature") u.state().set_temperature(int(n));
