@@ -71,7 +71,7 @@ int resident::log_event(int number) {
     }
     std::memcpy(line + 23, text, 33);
     // Whole or not at all: a line that does not fit is lost, not torn.
-    return append_whole(event_log_path_, line, event_line_length, 0, true);
+    return append_whole(event_log_path_, line, event_line_length, true);
 }
 
 void resident::show_message_line(const char* text) {

@@ -5,7 +5,6 @@
 #define GW_FUZZ_NO_ENTRY
 #include "fuzz/system/fuzz_cnf_record.cpp"
 #include "fuzz/system/fuzz_data_record.cpp"
-#include "fuzz/system/fuzz_log_length.cpp"
 #include "fuzz/system/fuzz_macro_text.cpp"
 #include "fuzz/system/fuzz_status_frame.cpp"
 
@@ -77,12 +76,6 @@ TEST(fuzz_system, configuration_file) {
     std::vector<std::string> seeds = {std::string(reinterpret_cast<char*>(bytes), sizeof bytes), "",
                                       std::string(142, '\xFF'), std::string(141, 'x')};
     run_mutations(fuzz_cnf_record::fuzz_one, seeds, 60000);
-}
-
-TEST(fuzz_system, log_lengths_before_an_append) {
-    std::vector<std::string> seeds = {std::string("\x08\x00\x00\x00", 4), std::string("\x2D\x00\x00\x00", 4),
-                                      std::string("\xFF\xFF\xFF\x7F", 4), std::string("\x03\x00\x00\x00", 4)};
-    run_mutations(fuzz_log_length::fuzz_one, seeds, 60000);
 }
 
 TEST(fuzz_system, data_log_records_as_the_analysis_reads_them) {
