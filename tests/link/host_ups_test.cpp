@@ -345,6 +345,127 @@ TEST(link_host_ups, gwups_sends_a_temperature_below_zero_with_its_sign_and_a_sum
     EXPECT_TRUE(testing::frame_sum_ok(frame)) << frame;
 }
 
+// gwups --listen with its console, and a client connected to it.
+struct listening_ups {
+    uint16_t port = free_port();
+    gwups_process ups;
+    std::string skip;
+    explicit listening_ups(int type) {
+        if (!port) {
+            skip = "no loopback TCP here";
+            return;
+        }
+        std::string why;
+        if (!ups.start({"--type", std::to_string(type), "--listen", std::to_string(port)}, why, true))
+            skip = "gwups did not start: " + why;
+    }
+};
+
+// The frame in a type-0 answer ("F\r\n " and 80 characters) or a type-1 one ("F=").
+bool holds_a_frame(const std::string& got) {
+    for (size_t at = 0; at + 80 <= got.size(); ++at)
+        if (testing::all_hex(std::string_view(got).substr(at, 80)) &&
+            testing::frame_sum_ok(std::string_view(got).substr(at, 80)))
+            return true;
+    return false;
+}
+
+TEST(link_host_ups, after_a_flood_from_a_client_that_left_the_next_one_is_answered_at_once) {
+    // 6400 bytes take 53 s at 1200 baud: what the first client left is dropped
+    // with it, and the second one's status request is answered within a second
+    // or so (8 s allowed for a loaded machine).
+    for (int type : {0, 1}) {
+        listening_ups rig(type);
+        if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
+        {
+            tcp_client flood(rig.port);
+            ASSERT_GE(flood.fd, 0);
+            ASSERT_TRUE(rig.ups.err_has(" connected")) << rig.ups.said_err;
+            ASSERT_TRUE(flood.send(std::string(6400, 'x')));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }  // gone, without reading a byte
+        auto asked = clock_type::now();
+        tcp_client next(rig.port);
+        ASSERT_GE(next.fd, 0);
+        ASSERT_TRUE(next.send("F\r"));
+        bool answered = false;
+        while (!answered && clock_type::now() - asked < std::chrono::seconds(8)) {
+            next.wait_for(std::string(1, '\0'), std::chrono::milliseconds(100));  // what comes meanwhile
+            answered = holds_a_frame(next.got);
+        }
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - asked);
+        EXPECT_TRUE(answered) << "type " << type << " after " << took.count() << " ms: " << c_escape(next.got);
+        // The answer is the UPS's to "F" alone, with nothing of the flood before it.
+        EXPECT_EQ(next.got.find('x'), std::string::npos) << "type " << type << ": " << c_escape(next.got);
+        EXPECT_TRUE(rig.ups.err_has("bytes it sent were dropped")) << rig.ups.said_err;
+        size_t connected = 0;
+        for (size_t at = rig.ups.said_err.find(" connected"); at != std::string::npos;
+             at = rig.ups.said_err.find(" connected", at + 1))
+            ++connected;
+        EXPECT_EQ(connected, 2u) << rig.ups.said_err;
+        EXPECT_NE(rig.ups.said_err.find("gwups: client 127.0.0.1:"), std::string::npos) << rig.ups.said_err;
+    }
+}
+
+TEST(link_host_ups, a_new_client_finds_the_command_line_afresh) {
+    // The first client opens the OFF access code and leaves a command half-typed:
+    // the next one has neither.
+    listening_ups rig(0);
+    if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
+    {
+        tcp_client first(rig.port);
+        ASSERT_TRUE(first.send("PW853\r"));
+        ASSERT_TRUE(first.wait_for("=>", std::chrono::seconds(8))) << c_escape(first.got);
+        ASSERT_TRUE(first.send("D 7"));
+        ASSERT_TRUE(first.wait_for("D 7", std::chrono::seconds(8))) << c_escape(first.got);
+    }
+    ASSERT_TRUE(rig.ups.err_has(" gone")) << rig.ups.said_err;
+    tcp_client next(rig.port);
+    ASSERT_TRUE(next.send("OFF 60\r"));
+    EXPECT_TRUE(next.wait_for("ACCESS CODE REQUIRED", std::chrono::seconds(8))) << c_escape(next.got);
+    ASSERT_TRUE(next.send("D 16\r"));
+    EXPECT_TRUE(next.wait_for("OUTPUT LOAD", std::chrono::seconds(8))) << c_escape(next.got);
+    rig.ups.say("status");
+    EXPECT_TRUE(rig.ups.out_has("output on,")) << rig.ups.said_out;
+}
+
+TEST(link_host_ups, a_status_line_prints_the_ups_state) {
+    listening_ups rig(0);
+    if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
+    rig.ups.say("status");
+    EXPECT_TRUE(rig.ups.out_has("\n")) << rig.ups.said_out;
+    EXPECT_NE(rig.ups.said_out.find("mains on, output on, runtime 45 min, load 45 %, temperature 31 C, alarm word "
+                                    "0000, no client"),
+              std::string::npos)
+        << rig.ups.said_out;
+    rig.ups.say("mains off");
+    rig.ups.say("load 80");
+    rig.ups.say("runtime 30");
+    rig.ups.say("temperature -5");
+    tcp_client c(rig.port);
+    ASSERT_TRUE(c.send("PW853\rOFF 2\rPW\r"));
+    ASSERT_TRUE(c.wait_for("OUTPUT OFF IN 2 SECONDS", std::chrono::seconds(8))) << c_escape(c.got);
+    rig.ups.said_out.clear();
+    rig.ups.say("status");
+    EXPECT_TRUE(rig.ups.out_has(", client 127.0.0.1:")) << rig.ups.said_out;
+    const std::string& line = rig.ups.said_out;
+    EXPECT_NE(line.find("mains off, output on (off in "), std::string::npos) << line;
+    EXPECT_NE(line.find(" s), runtime 30 min, load 80 %, temperature -5 C, alarm word 0000,"), std::string::npos)
+        << line;
+    // Once the delay has run out the output is off, and so is its load.
+    bool off = false;
+    auto until = clock_type::now() + std::chrono::seconds(10);
+    while (!off && clock_type::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        rig.ups.said_out.clear();
+        rig.ups.say("status");
+        off = rig.ups.out_has("mains off, output off, runtime 30 min, load 0 %", std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(off) << rig.ups.said_out;
+    rig.ups.say("status now");
+    EXPECT_TRUE(rig.ups.err_has("not understood: status now")) << rig.ups.said_err;
+}
+
 // A session on each UPS type, each over a line of its own.
 struct session_row {
     line_kind kind;
