@@ -65,7 +65,9 @@ int resident::log_event(int number) {
     if (number == event_misc_alarm) {
         char status[42];
         crt::movedata_from(status, status_record_, sizeof status);
-        std::snprintf(text, sizeof text, event_texts[1], unsigned(frame_hex(status, 16, 2)));
+        // The low byte as two digits whatever the frame carried there (a "-" has
+        // a value of its own): the line stays 56 bytes.
+        std::snprintf(text, sizeof text, event_texts[1], unsigned(frame_hex(status, 16, 2)) & 0xFFu);
     } else {
         std::strcpy(text, event_texts[number]);
     }

@@ -309,6 +309,51 @@ TEST_F(gwlog_fixture, a_ups_below_zero_degrees_is_monitored_and_shut_down_as_any
     }
 }
 
+// Between COM1 and the simulated UPS: the alarm word of every status frame
+// becomes `word`, which sums as the "0000" it replaces. A frame no UPS sends,
+// but one whose every character a frame may hold.
+struct alarm_word_rewrite : devices::line_backend, devices::line_port {
+    devices::line_backend& ups;
+    std::string word, recent;
+    int at = -1;  // position in the frame of the character coming
+    alarm_word_rewrite(devices::line_backend& u, std::string w) : ups(u), word(std::move(w)) {}
+    void transmit(uint8_t byte, const devices::line_format& f) override { ups.transmit(byte, f); }
+    void set_control(bool dtr, bool rts) override { ups.set_control(dtr, rts); }
+    void format_changed(const devices::line_format& f) override { ups.format_changed(f); }
+    std::string describe() const override { return "alarm word rewrite"; }
+    void receive(uint8_t byte, const devices::line_format& f) override {
+        if (at >= 0) {
+            if (at >= 20 && at < 24) byte = uint8_t(word[size_t(at - 20)]);
+            if (++at == 80) at = -1;
+        } else {
+            recent = (recent + char(byte)).substr(recent.size() >= 3 ? recent.size() - 3 : 0);
+            if (recent == "F\r\n ") at = 0;  // the frame starts with the next character
+        }
+        if (port_) port_->receive(byte, f);
+    }
+    void set_modem_inputs(const devices::modem_inputs& in) override {
+        if (port_) port_->set_modem_inputs(in);
+    }
+};
+
+TEST_F(gwlog_fixture, a_sign_in_the_alarm_word_still_gives_whole_event_lines) {
+    // "A0-0" passes the frame's tests; its low byte is written as two digits as
+    // any other, and every line of the log stays 56 bytes long.
+    boot([](cnf_record& c) { c.shutdown_on_temperature = 0; });
+    devices::line_backend* ups = t->pc().com.far_end_as<devices::line_backend>(0);
+    ASSERT_NE(ups, nullptr);
+    alarm_word_rewrite rewrite(*ups, "A0-0");
+    t->pc().com.port(0)->connect(&rewrite);
+    ups->attach(&rewrite);
+    ASSERT_EQ(run(std::string(install) + "wait 30s\n"), 0) << t->failure() << screen();
+    std::string l = log();
+    ASSERT_EQ(l.size() % 56, 0u) << l;
+    for (size_t at = 0; at < l.size(); at += 56) EXPECT_EQ(l.substr(at + 54, 2), "\r\n") << at << "\n" << l;
+    EXPECT_NE(l.find("Miscellaneous Alarm (ASR2 = 60)"), std::string::npos) << l;
+    EXPECT_NE(l.find("High Ambient Temp."), std::string::npos) << l;
+    t->pc().com.port(0)->connect(ups);
+}
+
 }  // namespace
 }  // namespace pc
 
