@@ -30,12 +30,16 @@ int hex_digit(char c) {
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+bool is_frame_character(char c) { return is_hex_digit(c) || c == '-'; }
+
 bool status_frame_valid(const char* frame) {
     // hex_digit turns any character into a number, so a frame damaged on the
-    // line could still add up: every character must be a digit first.
+    // line could still add up: every character must be one a UPS sends, a digit
+    // or the sign of a reading below zero ("-005" degrees), whose pair values
+    // take part in the sum like any other.
     int sum = 0;
     for (int i = 0; i < status_frame_length; i += 2) {
-        if (!is_hex_digit(frame[i]) || !is_hex_digit(frame[i + 1])) return false;
+        if (!is_frame_character(frame[i]) || !is_frame_character(frame[i + 1])) return false;
         sum += 16 * hex_digit(frame[i]) + hex_digit(frame[i + 1]);
     }
     return sum % 256 == 0;

@@ -38,15 +38,18 @@ constexpr int alarm_word = 20;    // 4 hexadecimal digits
 constexpr int volts_in = 24, volts_out = 28;  // 4 decimal digits each
 constexpr int battery_volts = 50; // tenths of a volt, 4 digits
 constexpr int runtime = 58;       // minutes, 4 digits
-constexpr int temperature = 62;   // degrees Celsius, 4 digits
+constexpr int temperature = 62;   // degrees Celsius, 4 digits, or "-" and 3 below zero
 }  // namespace frame_at
 // Where the frame starts in the answer to "F\r", and the shortest answer that holds one.
 constexpr int frame_offset_type0 = 4, frame_offset_type1 = 2;
 
 int hex_digit(char c);
 bool is_hex_digit(char c);  // 0-9, a-f, A-F
-// True when all 80 characters are hexadecimal digits and the 40 pair values sum
-// to a multiple of 256.
+// What a frame may carry: a hexadecimal digit, or "-", the sign of a reading
+// below zero (a temperature of "-005").
+bool is_frame_character(char c);
+// True when all 80 characters are frame characters and the 40 pair values
+// (hex_digit of each, "-" too) sum to a multiple of 256.
 bool status_frame_valid(const char* frame);
 // The value of n characters read as hexadecimal digits (hex_digit of each).
 int frame_hex(const char* frame, int at, int n);

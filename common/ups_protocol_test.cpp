@@ -127,7 +127,7 @@ TEST(ups_frame, a_pair_that_is_not_hexadecimal_fails_even_when_the_sum_holds) {
     struct row {
         const char* pair;
     };
-    const row rows[] = {{"Z~"}, {"!!"}, {"G0"}, {"0g"}, {" 0"}, {"0\x10"}};
+    const row rows[] = {{"Z~"}, {"!!"}, {"G0"}, {"0g"}, {" 0"}, {"0\x10"}, {"+0"}, {"0."}, {"\xAD" "0"}, {"0\xFF"}};
     std::string good = frame_with_sum(sample.substr(0, 78), 0);
     ASSERT_TRUE(status_frame_valid(good.c_str()));
     for (const row& r : rows) {
@@ -162,6 +162,35 @@ TEST(ups_load, a_resident_load_that_is_not_a_number_fails_the_poll) {
             EXPECT_EQ(record[0], 0);
         }
     }
+}
+
+// A UPS below 0 degrees sends its temperature with a sign, "-005", and sums
+// the "-" by the same digit rule as every other character (it counts -10).
+TEST(ups_frame, a_negative_reading_with_its_sum_is_a_valid_frame) {
+    struct row {
+        const char* temperature;
+    };
+    for (row r : {row{"-005"}, row{"-040"}, row{"-999"}}) {
+        std::string body = sample.substr(0, 78);
+        body.replace(frame_at::temperature, 4, r.temperature);
+        std::string frame = frame_with_sum(body, 0);
+        EXPECT_TRUE(status_frame_valid(frame.c_str())) << r.temperature;
+        // The sum is the sign's too: the same frame summed as if it were "0" fails.
+        std::string as_zero = body;
+        as_zero[size_t(frame_at::temperature)] = '0';
+        std::string wrong = body + frame_with_sum(as_zero, 0).substr(78);
+        EXPECT_FALSE(status_frame_valid(wrong.c_str())) << r.temperature;
+    }
+    EXPECT_EQ(hex_digit('-'), -10);
+    EXPECT_TRUE(is_frame_character('-'));
+    EXPECT_FALSE(is_frame_character('+'));
+    // gwlog's record carries the field as it came.
+    std::string body = sample.substr(0, 78);
+    body.replace(frame_at::temperature, 4, "-005");
+    std::string poll = "F\r\n>" + frame_with_sum(body, 0) + "\r\n=>D 16\r\n" + std::string(10, '.') + "LOAD % 045\r\n=>";
+    char record[resident_record_length + 1];
+    ASSERT_TRUE(resident_status_record(poll.c_str(), int(poll.size()), record));
+    EXPECT_EQ(std::string(record).substr(30, 8), "0045-005");
 }
 
 }  // namespace

@@ -31,12 +31,7 @@ crt::FILE* open_for_append(const char* path, bool create) {
 
 }  // namespace
 
-long whole_length(long length, long header, int n) {
-    if (length <= header || n <= 0) return length;
-    return header + (length - header) / n * n;
-}
-
-int append_whole(const char* path, const void* data, int n, long header, bool create) {
+int append_whole(const char* path, const void* data, int n, bool create) {
     crt::FILE* f = open_for_append(path, create);
     if (!f) return 0;
     long length = crt::fseek(f, 0, crt::SEEK_END_) == 0 ? crt::ftell(f) : -1;
@@ -44,11 +39,9 @@ int append_whole(const char* path, const void* data, int n, long header, bool cr
         crt::fclose(f);
         return 0;
     }
-    long whole = whole_length(length, header, n);
-    if (whole != length) cut_at(f, whole);
-    int ok = crt::fseek(f, whole, crt::SEEK_SET_) == 0 && crt::fwrite(data, 1, size_t(n), f) == size_t(n) &&
-             crt::fflush(f) == 0;
-    if (!ok) cut_at(f, whole);
+    int ok = crt::fwrite(data, 1, size_t(n), f) == size_t(n) && crt::fflush(f) == 0;
+    // Only what this write put there goes again.
+    if (!ok) cut_at(f, length);
     if (crt::fclose(f) != 0) ok = 0;
     return ok;
 }

@@ -65,13 +65,15 @@ int resident::log_event(int number) {
     if (number == event_misc_alarm) {
         char status[42];
         crt::movedata_from(status, status_record_, sizeof status);
-        std::snprintf(text, sizeof text, event_texts[1], unsigned(frame_hex(status, 16, 2)));
+        // The low byte as two digits whatever the frame carried there (a "-" has
+        // a value of its own): the line stays 56 bytes.
+        std::snprintf(text, sizeof text, event_texts[1], unsigned(frame_hex(status, 16, 2)) & 0xFFu);
     } else {
         std::strcpy(text, event_texts[number]);
     }
     std::memcpy(line + 23, text, 33);
     // Whole or not at all: a line that does not fit is lost, not torn.
-    return append_whole(event_log_path_, line, event_line_length, 0, true);
+    return append_whole(event_log_path_, line, event_line_length, true);
 }
 
 void resident::show_message_line(const char* text) {

@@ -27,7 +27,7 @@ void resident::record_job() {
     crt::movedata_from(record, status_record_, sizeof record);
     if (record[0]) {
         // Appended whole to the file that exists; a missing file is not created here.
-        append_whole(data_log_path_, record, status_record_length, data_log_header_length, false);
+        append_whole(data_log_path_, record, status_record_length, false);
     } else {
         log_event(event_retry);
     }

@@ -17,7 +17,7 @@ int fuzz_one(const uint8_t* data, size_t size) {
     if (resident_status_record(text.c_str(), int(size), record)) {
         if (std::strlen(record) != size_t(resident_record_length)) __builtin_trap();
         for (int i = 14; i < 18; ++i)
-            if (!is_hex_digit(record[i])) __builtin_trap();  // the alarm word, from the frame
+            if (!is_frame_character(record[i])) __builtin_trap();  // the alarm word, from the frame
         if (!load_chars_are_a_number(record + 38)) __builtin_trap();
     } else if (record[0] != 0) {
         __builtin_trap();
@@ -25,7 +25,7 @@ int fuzz_one(const uint8_t* data, size_t size) {
     if (size >= size_t(status_frame_length)) {
         if (status_frame_valid(text.c_str())) {
             for (int i = 0; i < status_frame_length; ++i)
-                if (!is_hex_digit(text[size_t(i)])) __builtin_trap();
+                if (!is_frame_character(text[size_t(i)])) __builtin_trap();
             (void)frame_hex(text.c_str(), frame_at::alarm_word, 4);
             (void)frame_decimal(text.c_str(), frame_at::runtime, 4);
         }

@@ -5,7 +5,6 @@
 #define GW_FUZZ_NO_ENTRY
 #include "fuzz/system/fuzz_cnf_record.cpp"
 #include "fuzz/system/fuzz_data_record.cpp"
-#include "fuzz/system/fuzz_log_length.cpp"
 #include "fuzz/system/fuzz_macro_text.cpp"
 #include "fuzz/system/fuzz_status_frame.cpp"
 
@@ -43,13 +42,15 @@ void run_mutations(target fn, const std::vector<std::string>& seeds, int rounds)
     }
 }
 
-std::string good_frame() {
+// A frame whose sum holds; `temperature` at 62-65 ("-005" below zero).
+std::string good_frame(const char* temperature = "0025") {
     std::string f = "12241530450000000100001A0230023000000000000000000002700000004500250000000000000000";
     f.resize(78);
+    f.replace(62, 4, temperature);
     int sum = 0;
     for (int i = 0; i < 78; i += 2) sum += 16 * hex_digit(f[size_t(i)]) + hex_digit(f[size_t(i) + 1]);
     char pair[3];
-    std::snprintf(pair, sizeof pair, "%02X", (256 - sum % 256) % 256);
+    std::snprintf(pair, sizeof pair, "%02X", ((-sum) % 256 + 256) % 256);
     return f + pair;
 }
 
@@ -57,7 +58,7 @@ TEST(fuzz_system, status_frames_and_load_answers) {
     std::string frame = good_frame();
     std::vector<std::string> seeds = {
         "F\r\n>" + frame + "\r\n=>D 16\r\n 16 OUTPUT LOAD       % 045\r\n>",
-        frame, "D 16\r\nLOAD % 045\r\n=>", "  63 PERCENT", "", std::string(200, '%')};
+        frame, good_frame("-005"), "D 16\r\nLOAD % 045\r\n=>", "  63 PERCENT", "", std::string(200, '%')};
     run_mutations(fuzz_status_frame::fuzz_one, seeds, 60000);
 }
 
@@ -75,12 +76,6 @@ TEST(fuzz_system, configuration_file) {
     std::vector<std::string> seeds = {std::string(reinterpret_cast<char*>(bytes), sizeof bytes), "",
                                       std::string(142, '\xFF'), std::string(141, 'x')};
     run_mutations(fuzz_cnf_record::fuzz_one, seeds, 60000);
-}
-
-TEST(fuzz_system, log_lengths_before_an_append) {
-    std::vector<std::string> seeds = {std::string("\x08\x00\x00\x00", 4), std::string("\x2D\x00\x00\x00", 4),
-                                      std::string("\xFF\xFF\xFF\x7F", 4), std::string("\x03\x00\x00\x00", 4)};
-    run_mutations(fuzz_log_length::fuzz_one, seeds, 60000);
 }
 
 TEST(fuzz_system, data_log_records_as_the_analysis_reads_them) {

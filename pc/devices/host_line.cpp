@@ -23,6 +23,7 @@ host_line::~host_line() { set_fd(-1); }
 void host_line::set_fd(int fd) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+    send_failed_ = false;
     if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -30,9 +31,15 @@ void host_line::transmit(uint8_t byte, const line_format&) {
     // Nobody reading on the host side: the byte is lost, as on an open line. A
     // socket whose peer has gone must not raise SIGPIPE.
     if (fd_ < 0) return;
-    if (socket_) ::send(fd_, &byte, 1, MSG_NOSIGNAL);
-    else if (::write(fd_, &byte, 1) != 1) return;
+    if (!socket_) {
+        [[maybe_unused]] ssize_t n = ::write(fd_, &byte, 1);
+        return;
+    }
+    if (::send(fd_, &byte, 1, MSG_NOSIGNAL) == 1) return;
+    if (errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN) send_failed_ = true;
 }
+
+bool host_line::port_has_room() const { return sender_.waiting() < read_ahead; }
 
 bool host_line::pump() {
     if (fd_ < 0) return true;
@@ -53,14 +60,17 @@ void host_line::service() {
     if (!pump()) set_fd(-1);
 }
 
+void host_line::wake_fds(std::vector<int>& fds) const {
+    if (wake_fd_ >= 0 && wake_fd_ != fd_) fds.push_back(wake_fd_);
+    if (fd_ >= 0 && port_has_room()) fds.push_back(fd_);
+}
+
 void host_line::watch(int wake_fd, nanoseconds poll_every) {
+    wake_fd_ = wake_fd;
     host_source s;
-    s.fd = wake_fd;
     s.service = [this] { service(); };
     // The descriptor of the moment (a connection comes and goes) wakes the machine too.
-    s.more_fds = [this, wake_fd](std::vector<int>& fds) {
-        if (fd_ >= 0 && fd_ != wake_fd) fds.push_back(fd_);
-    };
+    s.more_fds = [this](std::vector<int>& fds) { wake_fds(fds); };
     s.poll_every = poll_every;
     s.line = true;
     m_.add_host_source(std::move(s));

@@ -3,6 +3,7 @@
 // the host sends reaches the port at the port's own rate, and is read from the
 // descriptor only as fast as that, so the host's side keeps the rest.
 #include <string>
+#include <vector>
 
 #include "pc/devices/line.h"
 #include "pc/devices/line_sender.h"
@@ -26,9 +27,17 @@ protected:
     bool pump();
     // Called at every interrupt point; the default pumps and closes on hang-up.
     virtual void service();
-    // Registers service() with the machine: `wake_fd` (-1: none) and the line's own
-    // descriptor wake a waiting machine; `poll_every` visits it without one (0: never).
+    // Registers service() with the machine: what wake_fds() names wakes a waiting
+    // machine; `poll_every` visits it without one (0: never).
     void watch(int wake_fd, nanoseconds poll_every = 0);
+    // The descriptors that wake a waiting machine for this line now: `wake_fd`, and
+    // the line's own while the port has room for what it brings (bytes waiting on
+    // the host side would keep waking it for nothing; the end of each character
+    // on the line wakes it anyway).
+    virtual void wake_fds(std::vector<int>& fds) const;
+    bool port_has_room() const;
+    // A socket whose peer is gone for good: a send to it failed.
+    bool send_failed() const { return send_failed_; }
 
     machine& m_;
     bool socket_ = false;  // the descriptor is a socket
@@ -37,6 +46,8 @@ protected:
 
 private:
     int fd_ = -1;
+    int wake_fd_ = -1;
+    bool send_failed_ = false;
 };
 
 }  // namespace pc::devices

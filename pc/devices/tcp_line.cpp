@@ -5,6 +5,8 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,25 +122,87 @@ void tcp_line::try_connect() {
         ::close(s);
         return;
     }
-    no_delay(s);
-    set_fd(s);
-    show_connection();
+    connected_to(s);
 }
 
 void tcp_line::try_accept() {
     int s = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (s < 0) return;
+    connected_to(s);
+}
+
+void tcp_line::connected_to(int s) {
     no_delay(s);
+    // A new party on the line: the last characters of the one before, if any are
+    // still on their way to the port, are not its.
+    sender_.clear();
     set_fd(s);
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    char host[NI_MAXHOST] = "?", service[NI_MAXSERV] = "?";
+    if (::getpeername(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&a), len, host, sizeof host, service, sizeof service,
+                      NI_NUMERICHOST | NI_NUMERICSERV);
+    peer_ = std::string(host) + ":" + service;
     show_connection();
+    if (on_connection) on_connection(true, peer_, 0);
+}
+
+void tcp_line::let_go(bool drop) {
+    size_t dropped = 0;
+    if (drop) {
+        int unread = 0;
+        if (::ioctl(fd(), FIONREAD, &unread) != 0 || unread < 0) unread = 0;
+        dropped = size_t(unread) + sender_.waiting();
+        sender_.clear();
+    }
+    set_fd(-1);
+    std::string was = std::move(peer_);
+    peer_.clear();
+    show_connection();
+    if (on_connection) on_connection(false, was, dropped);
+}
+
+short tcp_line::connection_events() const {
+    pollfd p{fd(), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 ? p.revents : 0;
+}
+
+bool tcp_line::peer_done_sending() const { return connection_events() & (POLLRDHUP | POLLHUP | POLLERR); }
+
+bool tcp_line::client_waiting() const {
+    pollfd p{listen_fd_, POLLIN, 0};
+    return listen_fd_ >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+void tcp_line::wake_fds(std::vector<int>& fds) const {
+    if (!connected()) {
+        if (listen_fd_ >= 0) fds.push_back(listen_fd_);
+        return;
+    }
+    if (port_has_room()) fds.push_back(fd());
+    // A client that comes while the one there has finished sending is taken at
+    // once; one that comes while it still sends waits its turn, asleep.
+    if (listen_fd_ >= 0 && peer_done_sending()) fds.push_back(listen_fd_);
 }
 
 void tcp_line::service() {
     if (connected()) {
-        if (pump()) return;
-        set_fd(-1);
-        show_connection();
-        return;
+        // A peer that has gone (a reset shows as a hang-up, as does a refused
+        // send), or one that has finished sending while a new one waits: what it
+        // sent and the port has not taken yet is for no one.
+        short events = connection_events();
+        bool gone = send_failed() || (events & (POLLHUP | POLLERR));
+        bool done_sending = gone || (events & POLLRDHUP);
+        if (gone || (listen_ && done_sending && client_waiting())) {
+            let_go(true);
+        } else {
+            if (pump()) return;
+            // It closed after everything it sent was read: the last characters
+            // still reach the port.
+            let_go(false);
+            return;
+        }
     }
     if (listen_) try_accept();
     else if (std::chrono::steady_clock::now() >= next_try_) try_connect();

@@ -57,10 +57,11 @@ struct far_end_bench {
                             }};
 };
 
-// The sum rule of the status frame: 40 hexadecimal pairs adding up to a multiple of 256.
+// The sum rule of the status frame: 40 pairs adding up to a multiple of 256, each
+// character worth what the readers' digit rule gives it (a "-" counts -10).
 inline bool frame_sum_ok(std::string_view f) {
     if (f.size() < 80) return false;
-    auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 87 : c - 55; };
     int sum = 0;
     for (size_t i = 0; i < 80; i += 2) sum += 16 * digit(f[i]) + digit(f[i + 1]);
     return sum % 256 == 0;

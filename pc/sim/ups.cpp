@@ -47,6 +47,11 @@ void ups::set_type(int type) {
     executing_ = false;
 }
 
+void ups::start_afresh() {
+    set_type(type_);
+    out_.clear();
+}
+
 void ups::transmit(uint8_t byte, const devices::line_format& sent_as) {
     if (!cable_) return;
     uint8_t c = noise_.pass(devices::decode(byte, sent_as, devices::sim_format).byte);

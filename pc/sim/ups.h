@@ -34,6 +34,10 @@ public:
     // ---- faults and set-up, for scenarios ----
     // A new command interface; the line and any access start afresh.
     void set_type(int type);
+    // A new party at the other end of the line (gwups's next client): what the one
+    // before left is forgotten, a half-typed line, characters not yet taken, the
+    // answers still going out, an open access code and the echo.
+    void start_afresh();
     // Unplugged: nothing it sends arrives, nothing reaches it, its lines drop.
     void set_cable(bool plugged);
     bool cable() const { return cable_; }

@@ -7,7 +7,13 @@ namespace pc::sim {
 
 namespace {
 
-int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+// The frame's own digit rule, the one its readers sum by: any character has a
+// value, the "-" of a reading below zero too (-10).
+int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 87;
+    return c - 55;
+}
 
 void put(std::string& f, int pos, const char* format, int value) {
     char text[16];
@@ -16,6 +22,13 @@ void put(std::string& f, int pos, const char* format, int value) {
 }
 
 }  // namespace
+
+std::string signed_field(int value) {
+    char text[16];
+    if (value < 0) std::snprintf(text, sizeof text, "-%03d", std::min(-value, 999));
+    else std::snprintf(text, sizeof text, "%04d", std::min(value, 9999));
+    return text;
+}
 
 std::string status_frame(const ups_state& s, bool lower_case) {
     std::string f(80, '0');
@@ -36,10 +49,12 @@ std::string status_frame(const ups_state& s, bool lower_case) {
     put(f, frame_pos::capacity, "%04d", s.runtime_capacity() ? s.runtime() * 100 / s.runtime_capacity() : 0);
     put(f, frame_pos::battery, "%04d", s.battery_tenths());
     put(f, frame_pos::runtime, "%04d", s.runtime());
-    put(f, frame_pos::temperature, "%04d", s.temperature());
+    f.replace(frame_pos::temperature, 4, signed_field(s.temperature()));
     int sum = 0;
-    for (int i = 0; i < frame_pos::sum; i += 2) sum += 16 * hex_value(f[size_t(i)]) + hex_value(f[size_t(i) + 1]);
-    std::snprintf(text, sizeof text, lower_case ? "%02x" : "%02X", (256 - sum % 256) % 256);
+    for (int i = 0; i < frame_pos::sum; i += 2)
+        sum += 16 * digit_value(f[size_t(i)]) + digit_value(f[size_t(i) + 1]);
+    // A sign makes the sum negative: the last pair brings it to a multiple of 256 all the same.
+    std::snprintf(text, sizeof text, lower_case ? "%02x" : "%02X", ((-sum) % 256 + 256) % 256);
     f.replace(frame_pos::sum, 2, text, 2);
     return f;
 }

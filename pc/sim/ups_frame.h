@@ -22,9 +22,13 @@ constexpr int frequency_out = 36;
 constexpr int capacity = 40;       // battery charge, percent
 constexpr int battery = 50;        // volts x 10
 constexpr int runtime = 58;        // minutes
-constexpr int temperature = 62;    // degrees Celsius
+constexpr int temperature = 62;    // degrees Celsius, "-005" below zero
 constexpr int sum = 78;
 }  // namespace frame_pos
+
+// A reading of four characters: "%04d", or below zero "-" and three digits
+// (-5 gives "-005"), as the UPS writes its temperature.
+std::string signed_field(int value);
 
 // The frame as the UPS reads now; `lower_case` writes the hexadecimal fields in
 // lower case, as the type-1 interface does.

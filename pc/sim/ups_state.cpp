@@ -71,9 +71,16 @@ void ups_state::plan_exhaustion() {
     }, true);
 }
 
+int ups_state::off_seconds_left() const {
+    if (!off_event_) return -1;
+    nanoseconds left = off_at_ > m_.now() ? off_at_ - m_.now() : 0;
+    return int((left + ns_per_s - 1) / ns_per_s);
+}
+
 void ups_state::schedule_off(uint32_t seconds, bool restart) {
     cancel(off_event_);
-    off_event_ = m_.events.schedule(m_.now() + nanoseconds(seconds) * ns_per_s, [this, restart] {
+    off_at_ = m_.now() + nanoseconds(seconds) * ns_per_s;
+    off_event_ = m_.events.schedule(off_at_, [this, restart] {
         off_event_ = 0;
         output_off(restart);
     }, true);

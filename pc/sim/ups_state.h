@@ -59,6 +59,11 @@ public:
     // On at once; a pending OFF is cancelled.
     void switch_on();
     bool off_pending() const { return off_event_ != 0; }
+    // Whole seconds until a pending OFF switches the output off (rounded up); -1
+    // with none pending.
+    int off_seconds_left() const;
+    // After an OFF with its restart option or an empty battery: on again with mains.
+    bool restarts_on_mains() const { return !output_on_ && restart_on_mains_; }
 
 private:
     void plan_exhaustion();
@@ -77,6 +82,7 @@ private:
     std::time_t clock_at_;
     nanoseconds clock_since_ = 0;
     event_id off_event_ = 0, exhaustion_event_ = 0, restart_event_ = 0;
+    nanoseconds off_at_ = 0;
 };
 
 }  // namespace pc::sim

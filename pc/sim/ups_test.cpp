@@ -96,6 +96,28 @@ TEST(ups_status_frame, carries_the_readings_a_scenario_sets) {
     EXPECT_EQ(b.exchange("F\r")[4 + 17], '0') << "inverter off on mains";
 }
 
+TEST(ups_status_frame, a_temperature_below_zero_carries_its_sign_and_the_sum_counts_it) {
+    struct row {
+        int celsius;
+        const char* field;
+    };
+    for (int type : {0, 1})
+        for (row r : {row{-5, "-005"}, row{-40, "-040"}, row{0, "0000"}, row{-1000, "-999"}}) {
+            ups_bench b(type);
+            b.u.state().set_temperature(r.celsius);
+            std::string f = b.exchange("F\r").substr(frame_offset(type), 80);
+            EXPECT_EQ(f.substr(62, 4), r.field) << "type " << type;
+            EXPECT_TRUE(frame_sum_ok(f)) << f;
+            EXPECT_TRUE(all_hex(f.substr(0, 62) + f.substr(66))) << f;
+        }
+    ups_bench b;
+    b.u.state().set_temperature(-5);
+    EXPECT_NE(b.exchange("D 5\r").find("05 TEMPERATURE C     -005"), std::string::npos);
+    ups_bench b1(1);
+    b1.u.state().set_temperature(-5);
+    EXPECT_EQ(b1.exchange("D5?\r"), "-5 C\r\n");
+}
+
 // The three characters that start two after the first "%" from `from` on.
 std::string load_after_percent(const std::string& text, size_t from = 0) {
     size_t p = text.find('%', from);

@@ -34,7 +34,7 @@ std::string parameter(int n, const ups_state& s, const ups_session& session, con
     case 2: name = "AC VOLTS OUT"; value = four(s.volts_out()); break;
     case 3: name = "BATTERY VOLTS X10"; value = four(s.battery_tenths()); break;
     case 4: name = "RUNTIME MINUTES"; value = four(s.runtime()); break;
-    case 5: name = "TEMPERATURE C"; value = four(s.temperature()); break;
+    case 5: name = "TEMPERATURE C"; value = signed_field(s.temperature()); break;
     case 10: name = "DATE"; value = four((t.tm_mon + 1) * 100 + t.tm_mday); break;
     case 16:
         if (o.d16_has_percent) name = "OUTPUT LOAD", value = percent(s.load());

@@ -44,7 +44,8 @@ struct drawn {
     }
 };
 
-drawn draw(const std::string& file, std::function<void(analysis_view&)> then = {}, const std::string& keys = "") {
+drawn draw(const std::string& file, std::function<void(analysis_view&)> then = {}, const std::string& keys = "",
+           char unit = 'C') {
     drawn d;
     testing::test_pc t;
     t.write_file("GW_DAT.TXT", file);
@@ -53,7 +54,7 @@ drawn draw(const std::string& file, std::function<void(analysis_view&)> then = {
         gridward::data_log_reader log;
         if (gridward::open_data_log("C:\\GW_DAT.TXT", log) != gridward::data_log_ok) return 1;
         gridward::analysis_summary summary;
-        gridward::read_samples(log, 'C', summary);
+        gridward::read_samples(log, unit, summary);
         analysis_view view;
         view.summary = &summary;
         view.table = log.table;
@@ -130,6 +131,52 @@ TEST(analysis_graphs, what_lies_above_the_scale_or_after_the_period_is_cut_off) 
     // The AC curve reaches the right edge (the rest is beyond it).
     frame_rect a = plot_area(0);
     EXPECT_EQ(d.at(a.right, a.top), red);
+}
+
+TEST(analysis_graphs, a_temperature_below_zero_is_cut_off_at_the_bottom_of_its_plot_and_nothing_leaves_it) {
+    // The scale's bottom is 0 C or 32 F: -5 C (23 F) lies below it. The curve is
+    // cut off at the plot's bottom edge as a value above the top is at its top:
+    // while the readings are below, nothing is drawn, and nothing below the plot.
+    struct row {
+        std::vector<const char*> temperatures;  // six hours apart
+        char unit;
+        bool all_below;
+    };
+    const row rows[] = {
+        {{"-005", "-005"}, 'C', true},
+        {{"-005", "-005"}, 'F', true},
+        {{"-040", "-999"}, 'C', true},
+        {{"0030", "-005", "-005", "0030"}, 'C', false},
+        {{"0030", "-005", "-005", "0030"}, 'F', false},
+    };
+    for (const row& r : rows) {
+        std::vector<testing::log_record> v(r.temperatures.size());
+        for (size_t i = 0; i < v.size(); ++i) {
+            char stamp[16];
+            std::snprintf(stamp, sizeof stamp, "0310%02d0000", int(6 * i));
+            v[i].stamp = stamp;
+            v[i].temperature = r.temperatures[i];
+        }
+        drawn d = draw(testing::data_log(v), {}, "", r.unit);
+        std::string what = std::string(r.temperatures[1]) + " " + r.unit;
+        std::vector<frame_rect> areas;
+        for (int p = 0; p < 6; ++p) areas.push_back(plot_area(p));
+        EXPECT_EQ(d.reds_outside(areas), 0) << what;
+        frame_rect t = plot_area(3);
+        // 6 h to 12 h of the day, with the readings below the scale.
+        int x6 = t.left + (t.right - t.left) / 4, x12 = t.left + (t.right - t.left) / 2;
+        EXPECT_EQ(d.reds({x6 + 2, t.top, x12 - 2, t.bottom}), 0) << what;
+        if (r.all_below) {
+            EXPECT_EQ(d.reds(t), 0) << what;
+        } else {
+            // Down from 30 to the bottom edge, and back up from it.
+            EXPECT_GT(d.reds({t.left, t.bottom, t.right, t.bottom}), 0) << what;
+            EXPECT_GT(d.reds({t.left, t.top, x6, t.bottom}), 0) << what;
+            EXPECT_GT(d.reds({x12, t.top, x12 + (x12 - x6), t.bottom}), 0) << what;
+        }
+        // The other curves are untouched by it.
+        EXPECT_EQ(d.at(plot_area(0).left, plot_area(0).top), red) << what;
+    }
 }
 
 TEST(analysis_graphs, a_print_from_the_detail_view_gives_up_its_background_and_the_overview_is_redrawn) {

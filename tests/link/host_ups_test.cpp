@@ -47,10 +47,14 @@ std::string gwups_path() {
 struct gwups_process {
     pid_t pid = -1;
     int out = -1;
+    int in = -1;   // its standard input, with `console`
+    int err = -1;  // its standard error, with `console`
     std::string first_line;
 
     // False with the reason when it could not start or said nothing within 10 s.
-    bool start(const std::vector<std::string>& args, std::string& why) {
+    // With `console` the test writes its standard input and reads its standard
+    // error; else they are /dev/null and the test's own.
+    bool start(const std::vector<std::string>& args, std::string& why, bool console = false) {
         std::string path = gwups_path();
         if (::access(path.c_str(), X_OK) != 0) {
             why = "no gwups at " + path;
@@ -61,22 +65,29 @@ struct gwups_process {
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        int p[2];
-        if (::pipe2(p, O_CLOEXEC) != 0) {  // dup2 gives the child its own, open
+        int p[2], i[2] = {-1, -1}, e[2] = {-1, -1};
+        // dup2 gives the child its own, open
+        if (::pipe2(p, O_CLOEXEC) != 0 || (console && (::pipe2(i, O_CLOEXEC) != 0 || ::pipe2(e, O_CLOEXEC) != 0))) {
             why = "no pipe";
             return false;
         }
         pid = ::fork();
         if (pid == 0) {
-            int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, 0);
+            ::dup2(console ? i[0] : ::open("/dev/null", O_RDONLY), 0);
             ::dup2(p[1], 1);
-            ::close(p[0]);
+            if (console) ::dup2(e[1], 2);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         ::close(p[1]);
         out = p[0];
+        if (console) {
+            ::close(i[0]);
+            ::close(e[1]);
+            in = i[1];
+            err = e[0];
+            ::fcntl(err, F_SETFL, O_NONBLOCK);
+        }
         if (pid < 0) {
             why = "cannot fork";
             return false;
@@ -107,7 +118,70 @@ struct gwups_process {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
-        if (out >= 0) ::close(out);
+        for (int fd : {out, in, err})
+            if (fd >= 0) ::close(fd);
+    }
+
+    // A line for its standard input.
+    void say(const std::string& line) {
+        std::string text = line + "\n";
+        EXPECT_EQ(::write(in, text.data(), text.size()), ssize_t(text.size()));
+    }
+    // What it wrote on `fd` (out or err) until `done` holds of it or `limit` passes.
+    static std::string read_until(int fd, std::string& kept, std::function<bool(const std::string&)> done,
+                                  std::chrono::milliseconds limit) {
+        auto until = clock_type::now() + limit;
+        while (!done(kept) && clock_type::now() < until) {
+            pollfd f{fd, POLLIN, 0};
+            if (::poll(&f, 1, 20) <= 0) continue;
+            char buf[512];
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            kept.append(buf, size_t(n));
+        }
+        return kept;
+    }
+    std::string said_out, said_err;  // what read_until has read so far
+    bool out_has(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        return read_until(out, said_out, [&](const std::string& s) { return s.find(text) != std::string::npos; },
+                          limit).find(text) != std::string::npos;
+    }
+    bool err_has(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        return read_until(err, said_err, [&](const std::string& s) { return s.find(text) != std::string::npos; },
+                          limit).find(text) != std::string::npos;
+    }
+};
+
+// A client of `gwups --listen` on loopback: connects, sends, reads what comes.
+struct tcp_client {
+    int fd = -1;
+    std::string got;
+    explicit tcp_client(uint16_t port) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) close();
+    }
+    ~tcp_client() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    bool send(const std::string& text) { return fd >= 0 && ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+    // Reads until `text` has come or `limit` has passed; true when it came.
+    bool wait_for(const std::string& text, std::chrono::milliseconds limit) {
+        auto until = clock_type::now() + limit;
+        while (got.find(text) == std::string::npos && clock_type::now() < until && fd >= 0) {
+            pollfd f{fd, POLLIN, 0};
+            if (::poll(&f, 1, 20) <= 0) continue;
+            char buf[512];
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, size_t(n));
+        }
+        return got.find(text) != std::string::npos;
     }
 };
 
@@ -247,6 +321,149 @@ TEST(link_host_ups, gwlog_refuses_a_type_1_ups_on_a_host_line) {
                          "expect-screen \"Not a Zolvan TORVALE UPS.\"\n"),
               0)
         << rig.t->failure() << rig.screen();
+}
+
+TEST(link_host_ups, gwups_sends_a_temperature_below_zero_with_its_sign_and_a_sum_that_counts_it) {
+    uint16_t port = free_port();
+    if (!port) GTEST_SKIP() << "no loopback TCP here";
+    gwups_process ups;
+    std::string why;
+    ASSERT_TRUE(ups.start({"--listen", std::to_string(port)}, why, true)) << why;
+    ups.say("temperature -5");
+    ups.say("temperature -100");  // beyond what it takes: not understood, -5 stays
+    EXPECT_TRUE(ups.err_has("not understood: temperature -100")) << ups.said_err;
+    tcp_client c(port);
+    ASSERT_GE(c.fd, 0);
+    ASSERT_TRUE(c.send("F\r"));
+    ASSERT_TRUE(c.wait_for("\r\n>", std::chrono::seconds(10))) << c_escape(c.got);
+    size_t at = c.got.find("F\r\n");
+    ASSERT_NE(at, std::string::npos) << c_escape(c.got);
+    // The frame starts 4 characters into the answer, as the programs read it.
+    ASSERT_GE(c.got.size(), at + 4 + 80);
+    std::string frame = c.got.substr(at + 4, 80);
+    EXPECT_EQ(frame.substr(62, 4), "-005") << frame;
+    EXPECT_TRUE(testing::frame_sum_ok(frame)) << frame;
+}
+
+// gwups --listen with its console, and a client connected to it.
+struct listening_ups {
+    uint16_t port = free_port();
+    gwups_process ups;
+    std::string skip;
+    explicit listening_ups(int type) {
+        if (!port) {
+            skip = "no loopback TCP here";
+            return;
+        }
+        std::string why;
+        if (!ups.start({"--type", std::to_string(type), "--listen", std::to_string(port)}, why, true))
+            skip = "gwups did not start: " + why;
+    }
+};
+
+// The frame in a type-0 answer ("F\r\n " and 80 characters) or a type-1 one ("F=").
+bool holds_a_frame(const std::string& got) {
+    for (size_t at = 0; at + 80 <= got.size(); ++at)
+        if (testing::all_hex(std::string_view(got).substr(at, 80)) &&
+            testing::frame_sum_ok(std::string_view(got).substr(at, 80)))
+            return true;
+    return false;
+}
+
+TEST(link_host_ups, after_a_flood_from_a_client_that_left_the_next_one_is_answered_at_once) {
+    // 6400 bytes take 53 s at 1200 baud: what the first client left is dropped
+    // with it, and the second one's status request is answered within a second
+    // or so (8 s allowed for a loaded machine).
+    for (int type : {0, 1}) {
+        listening_ups rig(type);
+        if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
+        {
+            tcp_client flood(rig.port);
+            ASSERT_GE(flood.fd, 0);
+            ASSERT_TRUE(rig.ups.err_has(" connected")) << rig.ups.said_err;
+            ASSERT_TRUE(flood.send(std::string(6400, 'x')));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }  // gone, without reading a byte
+        auto asked = clock_type::now();
+        tcp_client next(rig.port);
+        ASSERT_GE(next.fd, 0);
+        ASSERT_TRUE(next.send("F\r"));
+        bool answered = false;
+        while (!answered && clock_type::now() - asked < std::chrono::seconds(8)) {
+            next.wait_for(std::string(1, '\0'), std::chrono::milliseconds(100));  // what comes meanwhile
+            answered = holds_a_frame(next.got);
+        }
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - asked);
+        EXPECT_TRUE(answered) << "type " << type << " after " << took.count() << " ms: " << c_escape(next.got);
+        // The answer is the UPS's to "F" alone, with nothing of the flood before it.
+        EXPECT_EQ(next.got.find('x'), std::string::npos) << "type " << type << ": " << c_escape(next.got);
+        EXPECT_TRUE(rig.ups.err_has("bytes it sent were dropped")) << rig.ups.said_err;
+        size_t connected = 0;
+        for (size_t at = rig.ups.said_err.find(" connected"); at != std::string::npos;
+             at = rig.ups.said_err.find(" connected", at + 1))
+            ++connected;
+        EXPECT_EQ(connected, 2u) << rig.ups.said_err;
+        EXPECT_NE(rig.ups.said_err.find("gwups: client 127.0.0.1:"), std::string::npos) << rig.ups.said_err;
+    }
+}
+
+TEST(link_host_ups, a_new_client_finds_the_command_line_afresh) {
+    // The first client opens the OFF access code and leaves a command half-typed:
+    // the next one has neither.
+    listening_ups rig(0);
+    if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
+    {
+        tcp_client first(rig.port);
+        ASSERT_TRUE(first.send("PW853\r"));
+        ASSERT_TRUE(first.wait_for("=>", std::chrono::seconds(8))) << c_escape(first.got);
+        ASSERT_TRUE(first.send("D 7"));
+        ASSERT_TRUE(first.wait_for("D 7", std::chrono::seconds(8))) << c_escape(first.got);
+    }
+    ASSERT_TRUE(rig.ups.err_has(" gone")) << rig.ups.said_err;
+    tcp_client next(rig.port);
+    ASSERT_TRUE(next.send("OFF 60\r"));
+    EXPECT_TRUE(next.wait_for("ACCESS CODE REQUIRED", std::chrono::seconds(8))) << c_escape(next.got);
+    ASSERT_TRUE(next.send("D 16\r"));
+    EXPECT_TRUE(next.wait_for("OUTPUT LOAD", std::chrono::seconds(8))) << c_escape(next.got);
+    rig.ups.say("status");
+    EXPECT_TRUE(rig.ups.out_has("output on,")) << rig.ups.said_out;
+}
+
+TEST(link_host_ups, a_status_line_prints_the_ups_state) {
+    listening_ups rig(0);
+    if (!rig.skip.empty()) GTEST_SKIP() << rig.skip;
+    rig.ups.say("status");
+    EXPECT_TRUE(rig.ups.out_has("\n")) << rig.ups.said_out;
+    EXPECT_NE(rig.ups.said_out.find("mains on, output on, runtime 45 min, load 45 %, temperature 31 C, alarm word "
+                                    "0000, no client"),
+              std::string::npos)
+        << rig.ups.said_out;
+    rig.ups.say("mains off");
+    rig.ups.say("load 80");
+    rig.ups.say("runtime 30");
+    rig.ups.say("temperature -5");
+    tcp_client c(rig.port);
+    ASSERT_TRUE(c.send("PW853\rOFF 2\rPW\r"));
+    ASSERT_TRUE(c.wait_for("OUTPUT OFF IN 2 SECONDS", std::chrono::seconds(8))) << c_escape(c.got);
+    rig.ups.said_out.clear();
+    rig.ups.say("status");
+    EXPECT_TRUE(rig.ups.out_has(", client 127.0.0.1:")) << rig.ups.said_out;
+    const std::string& line = rig.ups.said_out;
+    EXPECT_NE(line.find("mains off, output on (off in "), std::string::npos) << line;
+    EXPECT_NE(line.find(" s), runtime 30 min, load 80 %, temperature -5 C, alarm word 0000,"), std::string::npos)
+        << line;
+    // Once the delay has run out the output is off, and so is its load.
+    bool off = false;
+    auto until = clock_type::now() + std::chrono::seconds(10);
+    while (!off && clock_type::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        rig.ups.said_out.clear();
+        rig.ups.say("status");
+        off = rig.ups.out_has("mains off, output off, runtime 30 min, load 0 %", std::chrono::milliseconds(500));
+    }
+    EXPECT_TRUE(off) << rig.ups.said_out;
+    rig.ups.say("status now");
+    EXPECT_TRUE(rig.ups.err_has("not understood: status now")) << rig.ups.said_err;
 }
 
 // A session on each UPS type, each over a line of its own.

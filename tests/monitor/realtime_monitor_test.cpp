@@ -339,6 +339,42 @@ TEST(monitor_realtime, beside_the_resident_monitor_it_shows_its_record_and_never
     EXPECT_GE(polls, 4);
 }
 
+TEST(monitor_realtime, below_zero_degrees_the_temperature_keeps_its_digits_and_the_other_panels_update) {
+    // The UPS sends "-005" with a valid sum: the frame (or the resident's record)
+    // is taken, the other five panels show the new readings, and the temperature
+    // panel, which has no digits for a negative value, keeps the ones it showed.
+    // In Fahrenheit -5 C is 23 F, a reading like any other.
+    struct row {
+        const char* com1;
+        bool resident;
+        char unit;
+        const char* temperature;  // what panel 3 shows at the end
+    };
+    const row rows[] = {
+        {"ups:type0", false, 'C', "25"}, {"ups:type1", false, 'C', "25"}, {"ups:type0", true, 'C', "25"},
+        {"ups:type0", false, 'F', "023"}, {"ups:type0", true, 'F', "023"},
+    };
+    for (const row& r : rows) {
+        monitor_pc m;
+        m.boot([&](cnf_record& c) { c.temp_unit = r.unit; }, [&](pc_config& c) { c.com[0] = r.com1; });
+        std::string what = std::string(r.com1) + (r.resident ? " resident" : "") + " unit " + r.unit;
+        std::string start = r.resident ? "wait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\n" : "";
+        ASSERT_EQ(m.run("ups temperature 25\n" + start + monitor_pc::start_monitor() + monitor_pc::monitor_up() +
+                        "wait 12s\nups temperature -5\nups battery 264\nups volts-in 198\nups volts-out 221\n"
+                        "ups load 60\nups alarm 0900\nwait 25s\n"),
+                  0)
+            << what << m.t->failure() << m.screen();
+        EXPECT_EQ(m.panel_reads(3, r.temperature), r.temperature) << what;
+        EXPECT_EQ(m.panel(0, 3), "198") << what;
+        EXPECT_EQ(m.panel(1, 3), "221") << what;
+        EXPECT_EQ(m.panel(2, 3), "26.4") << what;
+        EXPECT_EQ(m.panel(5, 3), "060") << what;
+        const char* alarm = std::string(r.com1) == "ups:type1" ? "Low Runtime Remaining" : "Low Runtime Left";
+        EXPECT_NE(m.status_line().find(alarm), std::string::npos) << what << "\n" << m.screen();
+        EXPECT_TRUE(m.on_screen("UPS Real Time Monitor")) << what;
+    }
+}
+
 TEST(monitor_realtime, a_resident_monitor_without_a_good_poll_keeps_it_waiting_until_esc_or_a_right_click) {
     for (const char* way_out : {"key Esc\n", "mouse 320 100 right\n"}) {
         monitor_pc m;

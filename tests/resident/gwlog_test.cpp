@@ -266,6 +266,94 @@ TEST_F(gwlog_fixture, the_shutdown_sends_off_and_types_the_macro_into_the_prompt
     EXPECT_NE(log().find("Shutdown Activated."), std::string::npos);
 }
 
+TEST_F(gwlog_fixture, a_ups_below_zero_degrees_is_monitored_and_shut_down_as_any_other) {
+    // The UPS writes -5 degrees as "-005", and sums the sign with the frame's digit
+    // rule: gwlog installs, polls without a retry, records the field as it came,
+    // and a mains failure gives "Inverter On." and the shutdown.
+    struct row {
+        const char* before;  // the temperature when gwlog starts
+        const char* after;   // from a minute on
+    };
+    for (row r : {row{"-5", "-5"}, row{"20", "-5"}, row{"-5", "3"}}) {
+        boot([](cnf_record& c) {
+            c.monitor_hours = 2;
+            c.runtime_threshold = 4;
+        });
+        std::string what = std::string(r.before) + " then " + r.after;
+        ASSERT_EQ(run(std::string("ups temperature ") + r.before + "\n" + install +
+                      "expect-no-screen \"Not a Zolvan TORVALE UPS.\"\nexpect-screen \"Monitoring UPS on COM1.\"\n"
+                      "wait 1m\nups temperature " + r.after + "\nwait 1m\nups runtime 4\nups mains off\nwait 2m\n"),
+                  0)
+            << what << ": " << t->failure() << screen();
+        EXPECT_EQ(exit_code(), 0) << what;
+        std::string l = log();
+        EXPECT_EQ(count(l, "Communications Retry."), 0u) << what << "\n" << l;
+        EXPECT_NE(screen().find("UPS will shutdown in less than"), std::string::npos) << what << screen();
+        size_t on = l.find("Inverter On."), off = l.find("Shutdown Activated.");
+        ASSERT_NE(on, std::string::npos) << what << "\n" << l;
+        ASSERT_NE(off, std::string::npos) << what << "\n" << l;
+        EXPECT_LT(on, off) << what;
+        EXPECT_NE(com1.sent.find("PW853\rOFF 120 A\rPW\r"), std::string::npos) << what;
+        // Every record holds the temperature field as the frame carried it.
+        std::string data = t->read_file("GRIDWARD/GW_DAT.TXT");
+        ASSERT_EQ((data.size() - 4) % 41, 0u) << what;
+        ASSERT_GE((data.size() - 4) / 41, 6u) << what;
+        auto field = [](int celsius) {
+            char f[8];
+            std::snprintf(f, sizeof f, celsius < 0 ? "-%03d" : "%04d", celsius < 0 ? -celsius : celsius);
+            return std::string(f);
+        };
+        std::string first = data.substr(4 + 34, 4), last = data.substr(data.size() - 41 + 34, 4);
+        EXPECT_EQ(first, field(std::atoi(r.before))) << what;
+        EXPECT_EQ(last, field(std::atoi(r.after))) << what;
+    }
+}
+
+// Between COM1 and the simulated UPS: the alarm word of every status frame
+// becomes `word`, which sums as the "0000" it replaces. A frame no UPS sends,
+// but one whose every character a frame may hold.
+struct alarm_word_rewrite : devices::line_backend, devices::line_port {
+    devices::line_backend& ups;
+    std::string word, recent;
+    int at = -1;  // position in the frame of the character coming
+    alarm_word_rewrite(devices::line_backend& u, std::string w) : ups(u), word(std::move(w)) {}
+    void transmit(uint8_t byte, const devices::line_format& f) override { ups.transmit(byte, f); }
+    void set_control(bool dtr, bool rts) override { ups.set_control(dtr, rts); }
+    void format_changed(const devices::line_format& f) override { ups.format_changed(f); }
+    std::string describe() const override { return "alarm word rewrite"; }
+    void receive(uint8_t byte, const devices::line_format& f) override {
+        if (at >= 0) {
+            if (at >= 20 && at < 24) byte = uint8_t(word[size_t(at - 20)]);
+            if (++at == 80) at = -1;
+        } else {
+            recent = (recent + char(byte)).substr(recent.size() >= 3 ? recent.size() - 3 : 0);
+            if (recent == "F\r\n ") at = 0;  // the frame starts with the next character
+        }
+        if (port_) port_->receive(byte, f);
+    }
+    void set_modem_inputs(const devices::modem_inputs& in) override {
+        if (port_) port_->set_modem_inputs(in);
+    }
+};
+
+TEST_F(gwlog_fixture, a_sign_in_the_alarm_word_still_gives_whole_event_lines) {
+    // "A0-0" passes the frame's tests; its low byte is written as two digits as
+    // any other, and every line of the log stays 56 bytes long.
+    boot([](cnf_record& c) { c.shutdown_on_temperature = 0; });
+    devices::line_backend* ups = t->pc().com.far_end_as<devices::line_backend>(0);
+    ASSERT_NE(ups, nullptr);
+    alarm_word_rewrite rewrite(*ups, "A0-0");
+    t->pc().com.port(0)->connect(&rewrite);
+    ups->attach(&rewrite);
+    ASSERT_EQ(run(std::string(install) + "wait 30s\n"), 0) << t->failure() << screen();
+    std::string l = log();
+    ASSERT_EQ(l.size() % 56, 0u) << l;
+    for (size_t at = 0; at < l.size(); at += 56) EXPECT_EQ(l.substr(at + 54, 2), "\r\n") << at << "\n" << l;
+    EXPECT_NE(l.find("Miscellaneous Alarm (ASR2 = 60)"), std::string::npos) << l;
+    EXPECT_NE(l.find("High Ambient Temp."), std::string::npos) << l;
+    t->pc().com.port(0)->connect(ups);
+}
+
 }  // namespace
 }  // namespace pc
 

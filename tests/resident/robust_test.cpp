@@ -102,35 +102,82 @@ struct file_size_limit {
 };
 
 TEST(resident_robust, a_full_disk_leaves_whole_event_lines_and_whole_data_records) {
-    resident_rig rig;
-    // Alarm byte 01h: an event every evaluation, a record every 20 s.
-    rig.boot([](cnf_record& c) { c.monitor_hours = 2; });
-    const long limit = 4 + 41 * 6 + 20;  // 270: inside the 7th record and the 5th line
-    std::unique_ptr<file_size_limit> full;
-    // Set once the drive is ready: booting writes larger files.
-    rig.t->add_program("FULL", [&](int, char**) {
-        full = std::make_unique<file_size_limit>(limit);
-        return 0;
-    });
-    ASSERT_EQ(rig.t->run(std::string("ups alarm 0001\nwait-prompt\ntype \"full\\r\"\n") + install + "wait 3m\n" + alive),
-              0)
-        << rig.t->failure();
-    full.reset();
-    std::string log = rig.log(), data = rig.data();
-    EXPECT_EQ(log.size(), 4u * 56);
-    EXPECT_EQ(log.size() % 56, 0u);
-    EXPECT_EQ(data.size(), 4u + 6 * 41);
-    EXPECT_EQ((data.size() - 4) % 41, 0u);
+    // With a note of the user's before the log's lines, too: a short write is cut
+    // back to where it began, and the note stays.
+    for (std::string note : {std::string(), std::string("Site A, rack 3, UPS serial 4711\r\n")}) {
+        resident_rig rig;
+        // Alarm byte 01h: an event every evaluation, a record every 20 s.
+        rig.boot([](cnf_record& c) { c.monitor_hours = 2; });
+        if (!note.empty()) rig.t->write_file("GRIDWARD/PWR_LOG.TXT", note);
+        const long limit = 4 + 41 * 6 + 20;  // 270: inside the 7th record and the 5th line
+        std::unique_ptr<file_size_limit> full;
+        // Set once the drive is ready: booting writes larger files.
+        rig.t->add_program("FULL", [&](int, char**) {
+            full = std::make_unique<file_size_limit>(limit);
+            return 0;
+        });
+        ASSERT_EQ(rig.t->run(std::string("ups alarm 0001\nwait-prompt\ntype \"full\\r\"\n") + install + "wait 3m\n" +
+                             alive),
+                  0)
+            << rig.t->failure();
+        full.reset();
+        std::string log = rig.log(), data = rig.data();
+        EXPECT_EQ(log.substr(0, note.size()), note);
+        EXPECT_EQ(log.size(), note.size() + 4u * 56) << note;
+        EXPECT_EQ(data.size(), 4u + 6 * 41);
+        for (size_t at = note.size(); at + 56 <= log.size(); at += 56) EXPECT_EQ(log.substr(at + 54, 2), "\r\n") << at;
+    }
 }
 
-TEST(resident_robust, a_fragment_at_the_end_of_a_log_is_cut_before_the_next_line) {
+TEST(resident_robust, what_a_log_held_before_stays_as_it_was_and_the_new_lines_follow_it) {
+    // The event log is appended to and never rewritten: a note of the user's, a
+    // line of another length before whole ones, a Ctrl-Z an editor left at the
+    // end all stay, byte for byte, with gwlog's lines after them.
+    const std::string started = "12/23/2026 - 18:00:00, GridWard Started.              \r\n";
+    const std::string retry = "12/23/2026 - 18:05:10, Communications Retry.          \r\n";
+    struct row {
+        const char* what;
+        std::string before;
+    };
+    const row rows[] = {
+        {"a note of 33 bytes", "Site A, rack 3, UPS serial 4711\r\n"},
+        {"a note of 16 bytes before two events", "Site B, rack 7\r\n" + started + retry},
+        {"a Ctrl-Z at the end", started + retry + "\x1A"},
+    };
+    for (const row& r : rows) {
+        resident_rig rig;
+        rig.boot();
+        rig.t->write_file("GRIDWARD/PWR_LOG.TXT", r.before);
+        ASSERT_EQ(rig.t->run(std::string(install) + "wait 15s\nups mains off\nwait 25s\n"), 0)
+            << r.what << ": " << rig.t->failure();
+        std::string log = rig.log();
+        ASSERT_GE(log.size(), r.before.size()) << r.what;
+        EXPECT_EQ(log.substr(0, r.before.size()), r.before) << r.what;
+        std::string added = log.substr(r.before.size());
+        ASSERT_EQ(added.size(), 2u * 56) << r.what << ": " << added;
+        EXPECT_EQ(added.substr(23, 33), "GridWard Started.              \r\n") << r.what;
+        EXPECT_EQ(added.substr(56 + 23, 33), "Inverter On.                   \r\n") << r.what;
+    }
+}
+
+TEST(resident_robust, bytes_found_at_the_end_of_the_data_log_stay_and_the_next_record_follows_them) {
     resident_rig rig;
-    rig.boot();
-    rig.t->write_file("GRIDWARD/PWR_LOG.TXT", std::string(56, 'x') + "12/24/2026 - 0");
-    ASSERT_EQ(rig.t->run(std::string(install)), 0) << rig.t->failure();
-    std::string log = rig.log();
-    ASSERT_EQ(log.size(), 2u * 56);
-    EXPECT_EQ(log.substr(56 + 23, 17), "GridWard Started.");
+    rig.boot([](cnf_record& c) { c.monitor_hours = 2; });
+    std::string before;
+    rig.t->add_program("SPLICE", [&](int, char**) {
+        before = rig.data() + "not a record";
+        rig.t->write_file("GRIDWARD/GW_DAT.TXT", before);
+        return 0;
+    });
+    ASSERT_EQ(rig.t->run(std::string(install) + "wait 30s\ntype \"splice\\r\"\nwait-prompt\nwait 45s\n"), 0)
+        << rig.t->failure();
+    std::string data = rig.data();
+    ASSERT_GE(before.size(), 4u + 41 + 12);
+    ASSERT_GE(data.size(), before.size());
+    EXPECT_EQ(data.substr(0, before.size()), before);
+    std::string added = data.substr(before.size());
+    EXPECT_EQ(added.size() % 41, 0u) << added;
+    EXPECT_GE(added.size() / 41, 2u) << added;
 }
 
 TEST(resident_robust, after_an_xoff_from_noise_polling_resumes_and_a_mains_failure_is_handled) {

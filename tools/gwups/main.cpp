@@ -32,13 +32,19 @@ void on_signal(int) { stop_requested = 1; }
 const char usage[] =
     "usage: gwups [--type 0|1] (--pty | --listen PORT | --connect [HOST:]PORT | --tty DEVICE)\n"
     "  --pty             a new pseudo-terminal; its path is printed on the first line\n"
-    "  --listen PORT     wait for a connection on 127.0.0.1:PORT (gwpc --com1 tcp:127.0.0.1:PORT)\n"
+    "  --listen PORT     wait for a connection on 127.0.0.1:PORT (gwpc --com1 tcp:127.0.0.1:PORT),\n"
+    "                    one client at a time; one that has gone is let go at once and what it\n"
+    "                    sent that the UPS has not read yet is dropped: the next is answered at once\n"
     "  --connect PORT    connect to 127.0.0.1:PORT, or HOST:PORT on loopback (gwpc --com1 listen:PORT),\n"
     "                    trying again every second while nobody listens\n"
     "  --tty DEVICE      a serial device or the terminal side of a pty (gwpc --com1 pty)\n"
     "  --type 0|1        the UPS's command interface (default 0)\n"
+    "A new connection finds the UPS's command line afresh (no half-typed line, no open access\n"
+    "code, type 1's echo off); standard error says when one is made and when it ends.\n"
     "Lines on standard input change the UPS: mains on|off, runtime MINUTES, load PERCENT,\n"
-    "temperature CELSIUS, quit.\n";
+    "temperature CELSIUS (-99 to 999; below zero the frame carries \"-005\"), quit;\n"
+    "status prints its state on standard output: mains, output (off after an OFF command,\n"
+    "or when it goes off), runtime, load, temperature, alarm word and the line.\n";
 
 struct options {
     int type = 0;
@@ -109,14 +115,43 @@ std::unique_ptr<devices::line_backend> open_line(machine& m, const options& o, s
     return line;
 }
 
+// Who is at the other end of the line now.
+std::string line_state(const devices::line_backend& line) {
+    auto* tcp = dynamic_cast<const devices::tcp_line*>(&line);
+    if (!tcp) return line.describe();
+    bool listening = line.describe().rfind("listen", 0) == 0;
+    if (!tcp->connected()) return listening ? "no client" : "not connected";
+    return (listening ? "client " : "connected to ") + tcp->peer();
+}
+
+// "mains off, output on (off in 118 s), runtime 44 min, load 45 %, temperature -5 C,
+// alarm word 0000, client 127.0.0.1:41234"
+std::string status_text(const sim::ups& u, const devices::line_backend& line) {
+    const sim::ups_state& st = u.state();
+    std::string output = st.output_on() ? "on" : "off";
+    int off_in = st.off_seconds_left();
+    if (off_in >= 0) output += " (off in " + std::to_string(off_in) + " s)";
+    else if (st.restarts_on_mains()) output += " (on again with mains)";
+    char alarm[8];
+    std::snprintf(alarm, sizeof alarm, "%04X", unsigned(st.alarm_word()));
+    return std::string("mains ") + (st.mains() ? "on" : "off") + ", output " + output + ", runtime " +
+           std::to_string(st.runtime()) + " min, load " + std::to_string(st.load()) + " %, temperature " +
+           std::to_string(st.temperature()) + " C, alarm word " + alarm + ", " + line_state(line);
+}
+
 // One line typed on standard input; false for one that makes no sense.
-bool command(const std::string& line, sim::ups& u) {
+bool command(const std::string& line, sim::ups& u, const devices::line_backend& far) {
     std::istringstream in(line);
     std::string verb, arg, rest;
     in >> verb >> arg >> rest;
     if (verb.empty()) return true;
     if (verb == "quit" && arg.empty()) {
         stop_requested = 1;
+        return true;
+    }
+    if (verb == "status" && arg.empty()) {
+        std::printf("%s\n", status_text(u, far).c_str());
+        std::fflush(stdout);
         return true;
     }
     if (!rest.empty()) return false;
@@ -126,7 +161,9 @@ bool command(const std::string& line, sim::ups& u) {
     }
     char* end = nullptr;
     long n = std::strtol(arg.c_str(), &end, 10);
-    if (arg.empty() || *end || n < 0 || n > 999) return false;
+    // Only a temperature goes below zero; the frame carries it as "-005".
+    long lowest = verb == "temperature" ? -99 : 0;
+    if (arg.empty() || *end || n < lowest || n > 999) return false;
     if (verb == "runtime") u.state().set_runtime(int(n));
     else if (verb == "load") u.state().set_load(int(n));
     else if (verb == "temperature") u.state().set_temperature(int(n));
@@ -137,6 +174,7 @@ bool command(const std::string& line, sim::ups& u) {
 // Standard input, read line by line as it comes; at its end it is no longer watched.
 struct console {
     sim::ups& u;
+    const devices::line_backend& far;
     std::string pending;
     bool open = true;
     void service() {
@@ -152,7 +190,7 @@ struct console {
         for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
             std::string line = pending.substr(0, nl);
             pending.erase(0, nl + 1);
-            if (!command(line, u)) std::fprintf(stderr, "gwups: not understood: %s\n", line.c_str());
+            if (!command(line, u, far)) std::fprintf(stderr, "gwups: not understood: %s\n", line.c_str());
         }
         if (pending.size() > 256) pending.clear();  // no line is that long
     }
@@ -181,6 +219,17 @@ int main(int argc, char** argv) {
     }
     sim::ups u(m, "UPS", std::time(nullptr), o.type);
     devices::crossed_cable cable(u, *line);
+    if (auto* tcp = dynamic_cast<devices::tcp_line*>(line.get())) {
+        bool listening = o.kind == "listen";
+        tcp->on_connection = [&u, listening](bool up, const std::string& peer, size_t dropped) {
+            // Whoever comes next finds the command line as a new one.
+            if (up) u.start_afresh();
+            std::string what = listening ? "client " + peer + (up ? " connected" : " gone")
+                                         : (up ? "connected to " : "connection to ") + peer + (up ? "" : " closed");
+            if (dropped) what += "; " + std::to_string(dropped) + " bytes it sent were dropped";
+            std::fprintf(stderr, "gwups: %s\n", what.c_str());
+        };
+    }
 
     auto* pty = dynamic_cast<devices::pty_line*>(line.get());
     if (pty) std::printf("%s\n", pty->path().c_str());
@@ -194,7 +243,7 @@ int main(int argc, char** argv) {
     sigaction(SIGHUP, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    console in{u};
+    console in{u, *line};
     host_source keys;
     // Standard input wakes the UPS while it is open; at its end (</dev/null) it is
     // no longer watched, or a wait would always find it readable.
