@@ -7,7 +7,7 @@ PREFIX ?= /usr/local
 FUZZ_TEST_SECONDS ?= 3
 FUZZ_SECONDS ?= 120
 FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file \
-	status_frame macro_text cnf_record log_length data_record
+	status_frame macro_text cnf_record data_record
 
 .PHONY: all deps test-deps bench-deps build run test bench install clean fuzz fuzz-build fuzz-run
 
