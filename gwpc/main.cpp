@@ -17,6 +17,10 @@
 #if GW_WINDOW
 #include "pc/window/window.h"
 #endif
+#if GW_VNC
+#include "pc/vnc/vnc_password.h"
+#include "pc/vnc/vnc_server.h"
+#endif
 #include "pc/script/control.h"
 #include "pc/script/runner.h"
 
@@ -94,6 +98,12 @@ int main(int argc, char** argv) {
     }
     if (terminal_for_want_of_a_display(o, argc, argv))
         std::fprintf(stderr, "gwpc: no display (DISPLAY is not set); using the terminal\n");
+#if !GW_VNC
+    if (o.vnc_port) {
+        std::fprintf(stderr, "gwpc: this build has no VNC server (built without libvncserver)\n");
+        return 2;
+    }
+#endif
 #if GW_WINDOW
     std::unique_ptr<pc::window_frontend> window;
     if (o.frontend == pc::frontend_kind::window) {
@@ -198,6 +208,36 @@ int main(int argc, char** argv) {
             if (traced) traced(hz);
             window->tone(hz);
         };
+    }
+#endif
+
+#if GW_VNC
+    std::unique_ptr<pc::vnc_server> vnc;
+    if (o.vnc_port) {
+        pc::vnc_config v;
+        v.address = o.vnc_address;
+        v.port = o.vnc_port;
+        if (!o.vnc_password_file.empty()) {
+            if (!pc::read_vnc_password(o.vnc_password_file, v.password, error)) {
+                std::fprintf(stderr, "gwpc: --vnc-password-file %s\n", error.c_str());
+                return 2;
+            }
+            if (v.password.size() > pc::vnc_password_counts)
+                std::fprintf(stderr, "gwpc: VNC viewers check only the first %zu characters of the password\n",
+                             pc::vnc_password_counts);
+        }
+        v.web_dir = o.vnc_web;
+        v.web_port = pc::vnc_web_port(o.vnc_port);
+        vnc = std::make_unique<pc::vnc_server>(pc.m, pc.adapter, sink);
+        if (!vnc->open(v, error)) {
+            std::fprintf(stderr, "gwpc: %s\n", error.c_str());
+            return 2;
+        }
+        vnc->join_present();
+        std::fprintf(stderr, "gwpc: VNC server on %s:%d\n", v.address.c_str(), v.port);
+        if (!v.web_dir.empty())
+            std::fprintf(stderr, "gwpc: in a browser: http://%s:%d/vnc.html?host=%s&port=%d&path=\n", v.address.c_str(),
+                         v.web_port, v.address.c_str(), v.port);
     }
 #endif
 
