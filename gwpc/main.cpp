@@ -43,25 +43,12 @@ struct keyboard_sink : pc::input_sink {
     void mouse(int x, int y, int buttons) override { pc.mouse.report(x, y, buttons); }
 };
 
-// A terminal cannot draw the EGA's graphics: it says so instead of showing noise.
-const pc::text_screen& graphics_notice() {
-    static const pc::text_screen notice = [] {
-        pc::text_screen s;
-        for (int r = 0; r < pc::text_screen::rows; ++r)
-            for (int c = 0; c < pc::text_screen::columns; ++c) {
-                s.chars[r][c] = ' ';
-                s.attrs[r][c] = 0x07;
-            }
-        const std::string lines[] = {"The PC is in EGA graphics mode (640 x 350), which a terminal cannot show.",
-                                     "It goes on running; start gwpc with --frontend window to see it."};
-        for (int i = 0; i < 2; ++i) {
-            int col = (pc::text_screen::columns - int(lines[i].size())) / 2;
-            for (size_t k = 0; k < lines[i].size(); ++k) s.chars[11 + i][col + int(k)] = uint8_t(lines[i][k]);
-        }
-        s.cursor_visible = false;
-        return s;
-    }();
-    return notice;
+// A terminal shows a graphics screen's text (the character shadow) in its colours,
+// and says where its pictures are.
+std::string graphics_status(const pc::gwpc_options& o) {
+    if (!o.vnc_port) return "Graphs and panels are pictures: see them with --vnc, the window or a snapshot";
+    return "Graphs and panels are pictures: a VNC viewer on " + o.vnc_address + ":" + std::to_string(o.vnc_port) +
+           " shows them";
 }
 
 // The terminal was chosen because there is no display to open a window on, not
@@ -180,7 +167,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         pc.m.add_host_source({0, [&] { term->read_input(sink); }});
-        pc.m.present = [&] { return term->present(pc.b.video.graphics() ? graphics_notice() : pc.screen()); };
+        pc.m.present = [&, status = graphics_status(o)] {
+            return term->present(pc.screen(), pc.adapter.graphics() ? status : std::string_view{});
+        };
         pc.b.on_bell = [&] { term->bell(); };
     }
 #if GW_WINDOW
