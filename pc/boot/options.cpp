@@ -30,7 +30,7 @@ const char* usage() {
            "  --video ega|cga|mda    display adapter (default ega; cga with the terminal frontend)\n"
            "  --mouse | --no-mouse   a mouse driver on INT 33h, or none (default none)\n"
            "  --vnc [ADDR:]PORT      also show the screen to VNC viewers on ADDR (default 127.0.0.1)\n"
-           "  --vnc-password-file FILE   the VNC password, first line of FILE (mode 600); needed\n"
+           "  --vnc-password-file FILE  the VNC password, first line of FILE (mode 600); needed\n"
            "                         when ADDR is not a loopback address\n"
            "  --vnc-web DIR          serve noVNC's page from DIR (/usr/share/novnc) on PORT - 100\n"
            "\n"
