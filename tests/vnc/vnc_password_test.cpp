@@ -6,6 +6,7 @@
 #include <rfb/rfbclient.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -28,11 +29,15 @@ bool libvncclient_connects(int port, const char* password) {
     rfbClientErr = quiet;
     typed_password = password;
     rfbClient* client = rfbGetClient(8, 3, 4);
+    std::free(client->serverHost);
     client->serverHost = strdup("127.0.0.1");
     client->serverPort = port;
     client->GetPassword = give_password;
     bool ok = rfbInitClient(client, nullptr, nullptr);  // frees the client when it fails
-    if (ok) rfbClientCleanup(client);
+    if (ok) {
+        std::free(client->frameBuffer);  // the cleanup leaves it
+        rfbClientCleanup(client);
+    }
     return ok;
 }
 
