@@ -17,6 +17,10 @@
 #if GW_WINDOW
 #include "pc/window/window.h"
 #endif
+#if GW_VNC
+#include "pc/vnc/vnc_password.h"
+#include "pc/vnc/vnc_server.h"
+#endif
 #include "pc/script/control.h"
 #include "pc/script/runner.h"
 
@@ -39,25 +43,12 @@ struct keyboard_sink : pc::input_sink {
     void mouse(int x, int y, int buttons) override { pc.mouse.report(x, y, buttons); }
 };
 
-// A terminal cannot draw the EGA's graphics: it says so instead of showing noise.
-const pc::text_screen& graphics_notice() {
-    static const pc::text_screen notice = [] {
-        pc::text_screen s;
-        for (int r = 0; r < pc::text_screen::rows; ++r)
-            for (int c = 0; c < pc::text_screen::columns; ++c) {
-                s.chars[r][c] = ' ';
-                s.attrs[r][c] = 0x07;
-            }
-        const std::string lines[] = {"The PC is in EGA graphics mode (640 x 350), which a terminal cannot show.",
-                                     "It goes on running; start gwpc with --frontend window to see it."};
-        for (int i = 0; i < 2; ++i) {
-            int col = (pc::text_screen::columns - int(lines[i].size())) / 2;
-            for (size_t k = 0; k < lines[i].size(); ++k) s.chars[11 + i][col + int(k)] = uint8_t(lines[i][k]);
-        }
-        s.cursor_visible = false;
-        return s;
-    }();
-    return notice;
+// A terminal shows a graphics screen's text (the character shadow) in its colours,
+// and says where its pictures are.
+std::string graphics_status(const pc::gwpc_options& o) {
+    if (!o.vnc_port) return "Graphs and panels are pictures: see them with --vnc, the window or a snapshot";
+    return "Graphs and panels are pictures: a VNC viewer on " + o.vnc_address + ":" + std::to_string(o.vnc_port) +
+           " shows them";
 }
 
 // The terminal was chosen because there is no display to open a window on, not
@@ -94,6 +85,12 @@ int main(int argc, char** argv) {
     }
     if (terminal_for_want_of_a_display(o, argc, argv))
         std::fprintf(stderr, "gwpc: no display (DISPLAY is not set); using the terminal\n");
+#if !GW_VNC
+    if (o.vnc_port) {
+        std::fprintf(stderr, "gwpc: this build has no VNC server (built without libvncserver)\n");
+        return 2;
+    }
+#endif
 #if GW_WINDOW
     std::unique_ptr<pc::window_frontend> window;
     if (o.frontend == pc::frontend_kind::window) {
@@ -170,7 +167,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         pc.m.add_host_source({0, [&] { term->read_input(sink); }});
-        pc.m.present = [&] { return term->present(pc.b.video.graphics() ? graphics_notice() : pc.screen()); };
+        pc.m.present = [&, status = graphics_status(o)] {
+            return term->present(pc.screen(), pc.adapter.graphics() ? status : std::string_view{});
+        };
         pc.b.on_bell = [&] { term->bell(); };
     }
 #if GW_WINDOW
@@ -198,6 +197,36 @@ int main(int argc, char** argv) {
             if (traced) traced(hz);
             window->tone(hz);
         };
+    }
+#endif
+
+#if GW_VNC
+    std::unique_ptr<pc::vnc_server> vnc;
+    if (o.vnc_port) {
+        pc::vnc_config v;
+        v.address = o.vnc_address;
+        v.port = o.vnc_port;
+        if (!o.vnc_password_file.empty()) {
+            if (!pc::read_vnc_password(o.vnc_password_file, v.password, error)) {
+                std::fprintf(stderr, "gwpc: --vnc-password-file %s\n", error.c_str());
+                return 2;
+            }
+            if (v.password.size() > pc::vnc_password_counts)
+                std::fprintf(stderr, "gwpc: VNC viewers check only the first %zu characters of the password\n",
+                             pc::vnc_password_counts);
+        }
+        v.web_dir = o.vnc_web;
+        v.web_port = pc::vnc_web_port(o.vnc_port);
+        vnc = std::make_unique<pc::vnc_server>(pc.m, pc.adapter, sink);
+        if (!vnc->open(v, error)) {
+            std::fprintf(stderr, "gwpc: %s\n", error.c_str());
+            return 2;
+        }
+        vnc->join_present();
+        std::fprintf(stderr, "gwpc: VNC server on %s:%d\n", v.address.c_str(), v.port);
+        if (!v.web_dir.empty())
+            std::fprintf(stderr, "gwpc: in a browser: http://%s:%d/vnc.html?host=%s&port=%d&path=\n", v.address.c_str(),
+                         v.web_port, v.address.c_str(), v.port);
     }
 #endif
 

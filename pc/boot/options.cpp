@@ -1,5 +1,6 @@
 #include "pc/boot/options.h"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,7 @@ const char* usage() {
            "  --cpu 86|286|386       processor (default 386)\n"
            "  --memory KB            conventional memory, 64 to 640 (default 640)\n"
            "  --date YYYY-MM-DDTHH:MM:SS   machine clock at boot (default: host local time)\n"
-           "  --time virtual|real    machine time (default real; virtual with headless)\n"
+           "  --time virtual|real    machine time (default real; virtual with headless, unless --vnc)\n"
            "  --read-only            drive C: refuses every write (a write-protect error)\n"
            "  --disk-latency MS      time a disk access takes (default 2)\n"
            "\n"
@@ -28,6 +29,10 @@ const char* usage() {
            "                                       headless when --script is given\n"
            "  --video ega|cga|mda    display adapter (default ega; cga with the terminal frontend)\n"
            "  --mouse | --no-mouse   a mouse driver on INT 33h, or none (default none)\n"
+           "  --vnc [ADDR:]PORT      also show the screen to VNC viewers on ADDR (default 127.0.0.1)\n"
+           "  --vnc-password-file FILE  the VNC password, first line of FILE (mode 600); needed\n"
+           "                         when ADDR is not a loopback address\n"
+           "  --vnc-web DIR          serve noVNC's page from DIR (/usr/share/novnc) on PORT - 100\n"
            "\n"
            "Serial ports and printers:\n"
            "  --com1 .. --com4 SPEC  ups[:type0|:type1] | modem | tty:DEVICE | pty | tcp:HOST:PORT\n"
@@ -103,6 +108,24 @@ bool com_spec_valid(const std::string& s) {
     return false;
 }
 
+// [ADDR:]PORT, ADDR an IPv4 address or localhost.
+bool parse_vnc(const std::string& s, std::string& address, int& port) {
+    size_t colon = s.rfind(':');
+    std::string host = colon == std::string::npos ? "127.0.0.1" : s.substr(0, colon);
+    std::string digits = colon == std::string::npos ? s : s.substr(colon + 1);
+    if (host == "localhost") host = "127.0.0.1";
+    in_addr a{};
+    if (::inet_pton(AF_INET, host.c_str(), &a) != 1) return false;
+    char* end = nullptr;
+    long p = std::strtol(digits.c_str(), &end, 10);
+    if (digits.empty() || !end || *end || p < 1 || p > 65535) return false;
+    address = host;
+    port = int(p);
+    return true;
+}
+
+bool loopback(const std::string& ipv4) { return ipv4.rfind("127.", 0) == 0; }
+
 bool lpt_spec_valid(const std::string& s) {
     return s == "off" || s == "paper-out" || s == "none" || (s.rfind("file:", 0) == 0 && s.size() > 5) ||
            (s.rfind("png:", 0) == 0 && s.size() > 4);
@@ -159,6 +182,16 @@ bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
             o.pc.mouse = true;
         } else if (a == "--no-mouse") {
             o.pc.mouse = false;
+        } else if (a == "--vnc") {
+            if (!value(v)) return false;
+            if (!parse_vnc(v, o.vnc_address, o.vnc_port))
+                return error = "--vnc takes [ADDR:]PORT, ADDR an IPv4 address (\"" + v + "\")", false;
+        } else if (a == "--vnc-password-file") {
+            if (!value(o.vnc_password_file)) return false;
+            if (o.vnc_password_file.empty()) return error = "--vnc-password-file needs a file", false;
+        } else if (a == "--vnc-web") {
+            if (!value(o.vnc_web)) return false;
+            if (o.vnc_web.empty()) return error = "--vnc-web needs a directory", false;
         } else if (a == "--cpu") {
             if (!value(v)) return false;
             if (v == "86" || v == "8086") o.pc.cpu = cpu_model::i8086;
@@ -206,6 +239,15 @@ bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
             return error = "unknown option \"" + a + "\" (see --help)", false;
         }
     }
+    if (!o.vnc_port && (!o.vnc_password_file.empty() || !o.vnc_web.empty()))
+        return error = std::string(o.vnc_web.empty() ? "--vnc-password-file" : "--vnc-web") + " needs --vnc", false;
+    // VNC's own traffic is not encrypted and its passwords are weak: beyond this
+    // machine, only with a password (README: better an SSH tunnel).
+    if (o.vnc_port && !loopback(o.vnc_address) && o.vnc_password_file.empty())
+        return error = "--vnc on " + o.vnc_address + " needs --vnc-password-file (or use 127.0.0.1 and an SSH tunnel)",
+               false;
+    if (!o.vnc_web.empty() && vnc_web_port(o.vnc_port) < 1)
+        return error = "--vnc-web serves its page on the VNC port less 100: give --vnc a port above 100", false;
     if (!frontend_given) {
         if (!o.script.empty()) o.frontend = frontend_kind::headless;
         else {
@@ -216,7 +258,7 @@ bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
         }
     }
     if (!time_given)
-        o.pc.time = o.frontend == frontend_kind::headless ? time_mode::virtual_time : time_mode::real_time;
+        o.pc.time = o.frontend == frontend_kind::headless && !o.vnc_port ? time_mode::virtual_time : time_mode::real_time;
     if (!video_given && o.frontend == frontend_kind::terminal) o.pc.video = adapter_kind::cga;
     if (!date_given) o.pc.boot_clock = host_local_now();
     if (o.pc.drive_dir.empty()) o.pc.drive_dir = default_drive_dir();

@@ -46,6 +46,17 @@ TEST(gwpc_options, nonsense_is_refused_with_a_reason) {
         {{"--disk-latency", ""}, "--disk-latency takes"},
         {{"--drive", ""}, "--drive needs a directory"},
         {{"--memory", ""}, "--memory takes"},
+        {{"--vnc", "0"}, "--vnc takes"},
+        {{"--vnc", "65536"}, "--vnc takes"},
+        {{"--vnc", "host.example:5900"}, "--vnc takes"},
+        {{"--vnc", "127.0.0.1:"}, "--vnc takes"},
+        {{"--vnc", "5900x"}, "--vnc takes"},
+        // Beyond loopback only with a password; the password and the page need the server.
+        {{"--vnc", "0.0.0.0:5900"}, "--vnc on 0.0.0.0 needs --vnc-password-file"},
+        {{"--vnc", "192.0.2.7:5900"}, "--vnc on 192.0.2.7 needs --vnc-password-file"},
+        {{"--vnc-password-file", "pw"}, "--vnc-password-file needs --vnc"},
+        {{"--vnc-web", "/usr/share/novnc"}, "--vnc-web needs --vnc"},
+        {{"--vnc", "99", "--vnc-web", "/usr/share/novnc"}, "--vnc-web serves its page"},
     };
     for (const row& r : rows) {
         gwpc_options o;
@@ -70,6 +81,33 @@ TEST(gwpc_options, nonsense_is_refused_with_a_reason) {
     EXPECT_EQ(o.pc.drive_dir, dir);
     ::unlink(script.c_str());
     ::rmdir(dir.c_str());
+}
+
+TEST(gwpc_options, the_vnc_server_on_loopback_unless_told_and_in_real_time) {
+    struct row {
+        std::vector<std::string> args;
+        const char* address;
+        int port;
+        time_mode time;
+    };
+    const row rows[] = {
+        {{"--frontend", "headless"}, "127.0.0.1", 0, time_mode::virtual_time},
+        {{"--frontend", "headless", "--vnc", "5900"}, "127.0.0.1", 5900, time_mode::real_time},
+        {{"--frontend", "headless", "--vnc", "localhost:5901", "--time", "virtual"}, "127.0.0.1", 5901,
+         time_mode::virtual_time},
+        {{"--frontend", "terminal", "--vnc", "127.0.0.2:6000"}, "127.0.0.2", 6000, time_mode::real_time},
+        {{"--frontend", "headless", "--vnc", "0.0.0.0:5900", "--vnc-password-file", "pw"}, "0.0.0.0", 5900,
+         time_mode::real_time},
+    };
+    for (const row& r : rows) {
+        gwpc_options o;
+        std::string error;
+        ASSERT_TRUE(parse(r.args, o, error)) << error;
+        EXPECT_EQ(o.vnc_address, r.address);
+        EXPECT_EQ(o.vnc_port, r.port);
+        EXPECT_EQ(o.pc.time, r.time);
+    }
+    EXPECT_EQ(vnc_web_port(5900), 5800);
 }
 
 // The trace holds every serial byte, the UPS's access codes among them.

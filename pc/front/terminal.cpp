@@ -209,14 +209,14 @@ void terminal_frontend::read_input(input_sink& sink) {
     }
 }
 
-bool terminal_frontend::present(const text_screen& s) {
+bool terminal_frontend::present(const text_screen& s, std::string_view status) {
     if (!started_) return false;
     if (resized) {
         resized = 0;
         update_viewport();
         painter_.invalidate();  // the next picture clears the screen and draws it all
     }
-    std::string changes = painter_.paint(s);
+    std::string changes = painter_.paint(s, status);
     if (changes.empty()) return false;
     write_all(changes);
     return true;

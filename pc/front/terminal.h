@@ -26,8 +26,9 @@ public:
 
     // Reads what is available without blocking and delivers it.
     void read_input(input_sink& sink);
-    // Draws what changed; redraws everything after the terminal was resized.
-    bool present(const text_screen& s);  // true when something was drawn
+    // Draws what changed; redraws everything after the terminal was resized. The
+    // status line, when there is one, goes below the screen or on the last row.
+    bool present(const text_screen& s, std::string_view status = {});  // true when something was drawn
     void bell();
 
 private:

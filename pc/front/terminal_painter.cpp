@@ -62,12 +62,19 @@ void screen_painter::set_viewport(int rows, int columns) {
     valid_ = false;
 }
 
-std::string screen_painter::paint(const text_screen& s) {
+int screen_painter::status_row() const {
+    return view_rows_ > text_screen::rows ? text_screen::rows : view_rows_ - 1;
+}
+
+std::string screen_painter::paint(const text_screen& s, std::string_view status) {
     // Most pictures of an idle PC are the one shown: a compare of the whole is cheap.
-    if (valid_ && s == last_) return {};
-    bool full = !valid_ || s.monochrome != last_.monochrome;
+    if (valid_ && s == last_ && status == last_status_) return {};
+    // A status line that comes, goes or changes is rare (a mode set): all is drawn again.
+    bool full = !valid_ || s.monochrome != last_.monochrome || status != last_status_;
     int rows = std::clamp(view_rows_, 0, int(text_screen::rows));
     int cols = std::clamp(view_columns_, 0, int(text_screen::columns));
+    int status_at = status.empty() ? -1 : status_row();
+    if (status_at >= 0 && status_at < rows) rows = status_at;
 
     // Every run of changed cells starts with a cursor position, so nothing relies on
     // the terminal wrapping and the last column never pushes the cursor on.
@@ -93,6 +100,14 @@ std::string screen_painter::paint(const text_screen& s) {
     else if (!cells.empty())
         out = "\x1b[?25l";
     out += cells;
+    if (full && status_at >= 0) {
+        append_position(out, status_at, 0);
+        out += "\x1b[0;7m";
+        std::string line(status.substr(0, size_t(cols)));
+        line.resize(size_t(cols), ' ');
+        out += line;
+        out += "\x1b[0m";
+    }
     bool cursor_changed = s.cursor_visible != last_.cursor_visible || s.cursor_row != last_.cursor_row ||
                           s.cursor_col != last_.cursor_col;
     if (!out.empty() || cursor_changed) {
@@ -106,6 +121,7 @@ std::string screen_painter::paint(const text_screen& s) {
         }
     }
     last_ = s;
+    last_status_ = status;
     valid_ = true;
     return out;
 }

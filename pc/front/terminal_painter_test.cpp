@@ -93,5 +93,41 @@ TEST(screen_painter, small_terminal_shows_only_what_fits) {
     EXPECT_EQ(p.paint(s), "");
 }
 
+// A graphics screen's text comes with a status line: below the screen when the
+// terminal has a row to spare, else on its last row over the screen's text.
+TEST(screen_painter, a_status_line_below_the_screen_or_on_the_last_row) {
+    text_screen s = blank_screen();
+    for (int r = 0; r < text_screen::rows; ++r) s.chars[r][0] = uint8_t('a' + r);
+    const std::string status = "pictures elsewhere";
+    struct row {
+        int terminal_rows;
+        const char* at;        // where the status line goes
+        std::string screen;    // the screen's first column as drawn
+    };
+    const row rows[] = {
+        {30, "\x1b[26;1H", "abcdefghijklmnopqrstuvwxy"},
+        {26, "\x1b[26;1H", "abcdefghijklmnopqrstuvwxy"},
+        {25, "\x1b[25;1H", "abcdefghijklmnopqrstuvwx"},
+        {24, "\x1b[24;1H", "abcdefghijklmnopqrstuvw"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.terminal_rows);
+        screen_painter p;
+        p.set_viewport(r.terminal_rows, 80);
+        std::string out = p.paint(s, status);
+        EXPECT_NE(out.find(std::string(r.at) + "\x1b[0;7m" + status + std::string(80 - status.size(), ' ')),
+                  std::string::npos);
+        std::string first_column;
+        for (char c : visible_text(out))
+            if (c >= 'a' && c <= 'y' && (first_column.empty() || c == first_column.back() + 1)) first_column += c;
+        EXPECT_EQ(first_column, r.screen);
+        EXPECT_EQ(p.paint(s, status), "");
+        // Back in text mode the line goes, and the screen is whole again.
+        std::string text_mode = p.paint(s);
+        EXPECT_NE(text_mode.find("\x1b[2J"), std::string::npos);
+        EXPECT_EQ(visible_text(text_mode).find("pictures"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace pc

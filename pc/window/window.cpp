@@ -176,11 +176,7 @@ bool window_frontend::poll(input_sink& sink) {
 bool window_frontend::present(const devices::video_adapter& video, const drivers::mouse_driver* mouse) {
     if (!started_) return false;
     fingerprint f;
-    f.graphics = video.graphics();
-    f.mode_sets = video.mode_sets();
-    f.palette = video.palette().generation();
-    if (video.graphics()) f.planes = video.planes().generation();
-    else f.text = video.read_screen();
+    f.picture = stamp_of(video);
     f.pointer = mouse && mouse->pointer_shown();
     if (f.pointer) {
         f.pointer_x = mouse->x();

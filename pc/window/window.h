@@ -15,6 +15,7 @@
 #include "pc/devices/video_adapter.h"
 #include "pc/drivers/mouse.h"
 #include "pc/front/input_sink.h"
+#include "pc/front/picture_change.h"
 #include "pc/window/window_input.h"
 #include "pc/window/window_scale.h"
 
@@ -57,10 +58,7 @@ public:
 
 private:
     struct fingerprint {
-        bool graphics = false;
-        uint32_t mode_sets = ~0u;  // none yet: the first picture always differs
-        uint64_t planes = 0, palette = 0;
-        text_screen text;
+        picture_stamp picture;
         bool pointer = false;
         int pointer_x = 0, pointer_y = 0;
         friend bool operator==(const fingerprint&, const fingerprint&) = default;

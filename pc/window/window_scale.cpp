@@ -2,26 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace pc {
-
-picture_box changed_box(const rgb_image& a, const rgb_image& b) {
-    picture_box box{a.width, a.height, -1, -1};
-    for (int y = 0; y < a.height; ++y) {
-        const uint32_t* p = &a.pixels[size_t(y) * size_t(a.width)];
-        const uint32_t* q = &b.pixels[size_t(y) * size_t(a.width)];
-        if (std::memcmp(p, q, size_t(a.width) * sizeof *p) == 0) continue;
-        int l = 0, r = a.width - 1;
-        while (p[l] == q[l]) ++l;
-        while (p[r] == q[r]) --r;
-        box.top = std::min(box.top, y);
-        box.bottom = y;
-        box.left = std::min(box.left, l);
-        box.right = std::max(box.right, r);
-    }
-    return box.bottom < 0 ? picture_box{} : box;
-}
 
 void picture_scaler::lay_out(int w, int h, const picture_rect& place) {
     place_ = place;

@@ -1,23 +1,14 @@
 #pragma once
 // How the picture lies in the window's framebuffer: which picture pixel each
-// framebuffer pixel shows (nearest neighbour: crisp, never smoothed), and which
-// part of a picture changed, so that only that part is drawn and sent. Pure, so it
+// framebuffer pixel shows (nearest neighbour: crisp, never smoothed). Pure, so it
 // is tested without a display.
 #include <vector>
 
 #include "pc/devices/rgb_image.h"
+#include "pc/front/picture_change.h"
 #include "pc/window/window_input.h"
 
 namespace pc {
-
-// Picture pixels left..right, top..bottom, inclusive; empty when nothing is in it.
-struct picture_box {
-    int left = 0, top = 0, right = -1, bottom = -1;
-    bool empty() const { return right < left || bottom < top; }
-};
-
-// The smallest box around the pixels where two pictures of one size differ.
-picture_box changed_box(const rgb_image& a, const rgb_image& b);
 
 class picture_scaler {
 public:
