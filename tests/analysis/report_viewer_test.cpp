@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "tests/support/device_watch.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {
@@ -111,6 +112,26 @@ TEST_F(analysis_report_viewer, a_right_click_ends_the_view_and_f1_shows_its_topi
     run(std::string(start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey f1\n"
         "wait-screen \"Event-log view\" 3s\nkey Esc\nwait 1s\nexpect-screen \"Event number 03.\"\n"
         "mouse 320 150 right\nwait-screen \"Delete PWR_LOG.TXT\" 3s\n");
+}
+
+// CON as a session name would read the keyboard into the view, AUX the UPS's line:
+// no device is a saved session, each is not found, and DOS never sees the name.
+TEST_F(analysis_report_viewer, a_device_name_is_not_found) {
+    testing::device_watch watch;
+    boot();
+    watch.install(*t);
+    watch.watch_lines(t->pc().m);
+    std::string s = std::string(testing::device_watch::start) + start + saved_sessions +
+                    "wait-screen \"View a saved session\" 3s\n";
+    for (const std::string& name : testing::typed_device_names)
+        // From View back to the name; past Cancel to View.
+        s += std::string(testing::empty_field) + "type \"" + name + "\"\nkey Tab Tab Enter\n" +
+             "wait-screen \"File not found.\" 3s\nwait 3s\nexpect-screen \"View a saved session\"\nkey Up Up\n";
+    s += "key Esc\nwait 1s\nexpect-no-screen \"View a saved session\"\n";
+    run(s);
+    EXPECT_EQ(watch.devices(), std::vector<std::string>{});
+    EXPECT_EQ(watch.console, "");
+    EXPECT_EQ(watch.sent, std::vector<std::string>{});
 }
 
 }  // namespace
