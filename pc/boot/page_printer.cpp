@@ -55,10 +55,12 @@ uint8_t page_printer::status() {
     return error_.empty() ? uint8_t(devices::printer_status::not_busy | devices::printer_status::selected) : uint8_t(devices::printer_status::io_error | devices::printer_status::selected);
 }
 
-void page_printer::write(uint8_t byte) {
-    if (power() != devices::printer_power::on || !error_.empty()) return;
+bool page_printer::write(uint8_t byte) {
+    if (power() != devices::printer_power::on) return true;
+    if (!error_.empty()) return false;
     model_.feed(byte);
     write_finished();
+    return error_.empty();
 }
 
 void page_printer::write_finished() {

@@ -22,7 +22,7 @@ public:
 
     // Ready while on, unless a page could not be written (then an I/O error).
     uint8_t status() override;
-    void write(uint8_t byte) override;
+    bool write(uint8_t byte) override;
 
     int pages_written() const { return pages_written_; }
     // Why the printer reports an I/O error; empty while it works.

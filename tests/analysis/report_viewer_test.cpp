@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "tests/support/device_watch.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {
@@ -112,6 +113,34 @@ TEST_F(analysis_report_viewer, a_right_click_ends_the_view_and_f1_shows_its_topi
     run(std::string(start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey f1\n"
         "wait-screen \"Event-log view\" 3s\nkey Esc\nwait 1s\nexpect-screen \"Event number 03.\"\n"
         "mouse 320 150 right\nwait-screen \"Delete PWR_LOG.TXT\" 3s\n");
+}
+
+// A printer file on a disk that fills during the print: the text that did not fit
+// is "Printer error!" and no form feed follows; the printer stays in error, so the
+// next print is "Printer not ready!"; gwpc tells once what failed.
+TEST_F(analysis_report_viewer, a_printer_file_on_a_full_disk_is_a_printer_error) {
+    std::string printout;
+    boot([&](pc_config& c) {
+        printout = c.drive_dir + "/../printer.txt";
+        c.lpt[0] = "file:" + printout;
+    });
+    std::string error;
+    ASSERT_TRUE(t->pc().prepare_drive(error)) << error;
+    std::vector<std::string> notices;
+    t->pc().notice = [&](const std::string& line) { notices.push_back(line); };
+    t->write_file("GRIDWARD/PWR_LOG.TXT", event_log(3));
+    const std::string before(8191, '.');  // room for the readiness test's NUL, not for the text
+    t->write_file("../printer.txt", before);
+    {
+        testing::file_size_limit full(8192);
+        run(std::string(start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey Esc\n"
+            "wait-screen \"Delete PWR_LOG.TXT\" 3s\nkey Tab Enter\nwait-screen \"Printer error!\" 3s\n"
+            "expect-no-screen \"Abort\"\nwait 3s\nkey Enter\nwait-screen \"Printer not ready!\" 3s\nwait 3s\n"
+            "expect-screen \"Delete PWR_LOG.TXT\"\nkey Tab Tab Enter\nwait 1s\n");
+    }
+    EXPECT_EQ(t->read_file("../printer.txt"), before + std::string(1, '\0'));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "LPT1: cannot write " + printout + ": File too large");
 }
 
 // CON as a session name would read the keyboard into the view, AUX the UPS's line:
