@@ -57,7 +57,9 @@ void computer::attach_printers() {
         if (spec.rfind("file:", 0) == 0) {
             p = std::make_unique<switchable_printer>(spec.substr(5), printer_power::on);
         } else if (spec.rfind("png:", 0) == 0) {
-            p = std::make_unique<page_printer>(spec.substr(4));
+            auto pages = std::make_unique<page_printer>(spec.substr(4));
+            if (!pages->error().empty()) printer_errors_ += port + ": " + pages->error() + "\n";
+            p = std::move(pages);
         } else if (spec == "off") {
             p = std::make_unique<switchable_printer>("", printer_power::off);
         } else if (spec == "paper-out") {
