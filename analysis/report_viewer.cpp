@@ -57,7 +57,9 @@ crt::FILE* choose_file(gridward_run& run, viewer_state& state, int mode, char* p
     crt::FILE* f = nullptr;
     int code = 0;
     while (!f && (code = kit_window_run(form)) == load_accepted) {
-        if (program_path(path, report_path_size, run.program_dir, state.session_name, ".TXT"))
+        // A device's name would read the keyboard or the UPS's line: no saved session is one.
+        if (!dos_device_name(state.session_name) &&
+            program_path(path, report_path_size, run.program_dir, state.session_name, ".TXT"))
             f = crt::fopen(path, "r");
         if (!f) box(run, "File not found.");
     }

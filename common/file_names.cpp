@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+namespace {
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+}  // namespace
+
 void program_directory(const char* start_path, char* out, int size) {
     out[0] = 0;
     const char* last = std::strrchr(start_path, '\\');
@@ -9,8 +13,7 @@ void program_directory(const char* start_path, char* out, int size) {
     int n = int(last - start_path) + 1;
     if (n >= size) return;
     for (int i = 0; i < n; ++i) {
-        char c = start_path[i];
-        out[i] = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        out[i] = upper(start_path[i]);
     }
     out[n] = 0;
 }
@@ -22,4 +25,22 @@ int program_path(char* out, int size, const char* dir, const char* name, const c
     std::strcat(out, name);
     std::strcat(out, extension);
     return 1;
+}
+
+int dos_device_name(const char* name) {
+    static const char* const devices[] = {"CON",  "AUX",  "PRN",  "NUL",  "COM1", "COM2",  "COM3",
+                                          "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    // The name up to its extension; trailing blanks are DOS's padding, not part of it.
+    size_t n = std::strcspn(base, ".");
+    while (n > 0 && base[n - 1] == ' ') --n;
+    for (const char* device : devices) {
+        if (std::strlen(device) != n) continue;
+        size_t i = 0;
+        while (i < n && upper(base[i]) == device[i]) ++i;
+        if (i == n) return 1;
+    }
+    return 0;
 }

@@ -20,3 +20,10 @@ void program_directory(const char* start_path, char* out, int size);
 // `dir` (ending with a backslash), `name` and `extension` into `out`: 1 when the
 // path fits in `size` bytes, else 0 with `out` "".
 int program_path(char* out, int size, const char* dir, const char* name, const char* extension = "");
+
+// 1 when the last part of `name` (after any "\", "/" or ":") names one of DOS's
+// devices, in any case and with or without an extension: "AUX", "com1.pcx",
+// "CLOCK$.TXT". DOS opens the device for such a name in every directory, so a
+// file of that name can never be written or read; a name typed for a file is
+// refused with it.
+int dos_device_name(const char* name);

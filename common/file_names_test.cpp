@@ -48,4 +48,21 @@ TEST(file_names, a_path_is_built_only_when_it_fits_with_its_nul) {
     }
 }
 
+TEST(file_names, dos_device_names_are_known_in_any_case_with_any_extension_and_after_a_directory) {
+    struct row {
+        const char* name;
+        int device;
+    };
+    const row rows[] = {
+        {"CON", 1},         {"aux", 1},          {"Prn", 1},         {"nul", 1},        {"COM1", 1},
+        {"com4", 1},        {"LPT1", 1},         {"lpt3", 1},        {"CLOCK$", 1},     {"clock$", 1},
+        {"CON.TXT", 1},     {"aux.pcx", 1},      {"COM2.GWM", 1},    {"NUL.", 1},       {"CON  .TXT", 1},
+        {"C:\\GW\\PRN.TXT", 1}, {"C:LPT2", 1}, {"dir/COM3", 1},
+        {"", 0},            {"CONFIG", 0},       {"CO", 0},          {"COM5", 0},       {"COM0", 0},
+        {"LPT4", 0},        {"AUXX", 0},         {"XCON", 0},        {"CLOCK", 0},      {"PRN1", 0},
+        {"SESSION", 0},     {"CON\\X.TXT", 0}, {"COM1X.TXT", 0},   {" CON", 0},
+    };
+    for (const row& r : rows) EXPECT_EQ(dos_device_name(r.name), r.device) << r.name;
+}
+
 }  // namespace

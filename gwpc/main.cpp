@@ -109,10 +109,11 @@ int main(int argc, char** argv) {
 #endif
 
     pc::computer pc(o.pc);
-    if (!pc.com.errors().empty()) {
-        std::string lines = pc.com.errors();
-        for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1)
-            std::fprintf(stderr, "gwpc: %s\n", lines.substr(at, end - at).c_str());
+    // Far ends and printers that cannot be set up: each says why, and the PC does not start.
+    std::string setup_errors = pc.com.errors() + pc.printer_errors();
+    if (!setup_errors.empty()) {
+        for (size_t at = 0, end; (end = setup_errors.find('\n', at)) != std::string::npos; at = end + 1)
+            std::fprintf(stderr, "gwpc: %s\n", setup_errors.substr(at, end - at).c_str());
         return 2;
     }
     for (int i = 0; i < 4; ++i)

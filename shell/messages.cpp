@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/file_names.h"
 #include "pc/crt/crt.h"
 #include "pc/crt/stdio.h"
 #include "pc/kit/kit_form.h"
@@ -161,6 +162,9 @@ int messages::file_name_entry(const char* name, int quiet) {
     const char* problem = nullptr;
     if (!*name) problem = "File name required.";
     else if (std::strpbrk(name, "./:\\")) problem = "Invalid file name.";
+    // A device's name is no file: DOS would send what is written to the UPS, the
+    // printer or the screen.
+    else if (dos_device_name(name)) problem = "Invalid file name.";
     if (!problem) return 1;
     if (quiet) ring_bell();
     else message_box(problem, 2, 1, "", "", "");

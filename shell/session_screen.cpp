@@ -53,7 +53,10 @@ void reactivate_resident(gridward_run& run, uint8_t id) {
 // The transcript into program directory + name + ".TXT": 1 when written.
 int save_transcript(gridward_run& run, kit_editor* text, const char* name) {
     char path[transcript_path_size];
-    crt::FILE* f = program_path(path, sizeof path, run.program_dir, name, ".TXT") ? crt::fopen(path, "w") : nullptr;
+    // A device's name would send the transcript to the UPS, the printer or the screen.
+    crt::FILE* f = !dos_device_name(name) && program_path(path, sizeof path, run.program_dir, name, ".TXT")
+                       ? crt::fopen(path, "w")
+                       : nullptr;
     if (!f) {
         box(run, "Can't save to that file.", 2);
         return 0;

@@ -158,9 +158,13 @@ void bios::int17(regs& r) {
     case 0x00: {
         uint8_t s = p.status();
         if ((s & lpt_not_busy) && !(s & (lpt_io_error | lpt_out_of_paper))) {
-            p.write(r.al);
-            m.log.bytes(m.now(), "LPT" + std::to_string(r.dx + 1), std::string(1, char(r.al)));
-            r.ah = s;
+            if (p.write(r.al)) {
+                m.log.bytes(m.now(), "LPT" + std::to_string(r.dx + 1), std::string(1, char(r.al)));
+                r.ah = s;
+            } else {
+                // The byte was lost on the host side: the printer says so at once.
+                r.ah = uint8_t(p.status() | lpt_io_error);
+            }
         } else {
             r.ah = uint8_t(s | lpt_timeout);
         }

@@ -36,16 +36,8 @@ computer::computer(const pc_config& c)
       com(m, c.com, [this](int index, const std::string& spec, std::string& error) {
           return make_far_end(m, index, spec, cfg.boot_clock, error);
       }) {
-    using devices::printer_power, devices::switchable_printer;
-    for (int i = 0; i < 3; ++i) {
-        const std::string& spec = cfg.lpt[i];
-        if (spec.rfind("file:", 0) == 0)
-            b.attach_printer(i, std::make_unique<switchable_printer>(spec.substr(5), printer_power::on));
-        else if (spec.rfind("png:", 0) == 0) b.attach_printer(i, std::make_unique<page_printer>(spec.substr(4)));
-        else if (spec == "off") b.attach_printer(i, std::make_unique<switchable_printer>("", printer_power::off));
-        else if (spec == "paper-out")
-            b.attach_printer(i, std::make_unique<switchable_printer>("", printer_power::paper_out));
-    }
+    notice = [](const std::string& line) { std::fprintf(stderr, "gwpc: %s\n", line.c_str()); };
+    attach_printers();
     hooks.on_prompt = [this] { ++prompts_; };
     hooks.after_autoexec = cfg.run_lines;
     programs.add({"COMMAND", "", 0x0400, [this] { return command::make_interpreter(&hooks); }});
@@ -55,6 +47,31 @@ computer::computer(const pc_config& c)
 }
 
 computer::~computer() { crt::bind(nullptr, nullptr); }
+
+void computer::attach_printers() {
+    using devices::printer_power, devices::switchable_printer;
+    for (int i = 0; i < 3; ++i) {
+        const std::string& spec = cfg.lpt[size_t(i)];
+        const std::string port = "LPT" + std::to_string(i + 1);
+        std::unique_ptr<devices::printer_device> p;
+        if (spec.rfind("file:", 0) == 0) {
+            p = std::make_unique<switchable_printer>(spec.substr(5), printer_power::on);
+        } else if (spec.rfind("png:", 0) == 0) {
+            auto pages = std::make_unique<page_printer>(spec.substr(4));
+            if (!pages->error().empty()) printer_errors_ += port + ": " + pages->error() + "\n";
+            p = std::move(pages);
+        } else if (spec == "off") {
+            p = std::make_unique<switchable_printer>("", printer_power::off);
+        } else if (spec == "paper-out") {
+            p = std::make_unique<switchable_printer>("", printer_power::paper_out);
+        }
+        if (!p) continue;
+        p->on_failure = [this, port](const std::string& line) {
+            if (notice) notice(port + ": " + line);
+        };
+        b.attach_printer(i, std::move(p));
+    }
+}
 
 bool computer::prepare_drive(std::string& error) {
     auto fail = [&](const std::string& what) {

@@ -3,6 +3,7 @@
 // registered programs. Booting it runs the primary shell until the PC stops.
 #include <array>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,19 @@ public:
     command::shell_hooks hooks;
     devices::com_ports com;
 
+    // What could not be set up for the printers ("LPT1: cannot make the folder
+    // ..."), one line each; empty when all of them work.
+    const std::string& printer_errors() const { return printer_errors_; }
+    // One line about a host side that fails while the PC runs (a printer's file
+    // or pages that cannot be written, "LPT1: ..."); on stderr unless replaced.
+    std::function<void(const std::string& line)> notice;
+
 private:
+    void attach_printers();
+
     uint64_t prompts_ = 0;
     std::string diagnostic_;
+    std::string printer_errors_;
 };
 
 std::string screen_as_text(const text_screen& s);

@@ -12,17 +12,19 @@ namespace pc {
 
 class page_printer : public devices::switchable_printer {
 public:
-    // `dir` is made when it is missing; numbering goes on after the pages it
-    // already holds, so nothing printed before is overwritten.
+    // `dir` is made, with its parents, when it is missing (error() says when it
+    // cannot be); numbering goes on after the pages it already holds, so nothing
+    // printed before is overwritten.
     explicit page_printer(std::string dir);
     // The sheet still in the printer comes out when anything is printed on it.
     ~page_printer() override;
     page_printer(const page_printer&) = delete;
     page_printer& operator=(const page_printer&) = delete;
 
-    // Ready while on, unless a page could not be written (then an I/O error).
+    // Ready while on, unless a page could not be written (then an I/O error
+    // until the printer is switched on again or initialised).
     uint8_t status() override;
-    void write(uint8_t byte) override;
+    bool write(uint8_t byte) override;
 
     int pages_written() const { return pages_written_; }
     // Why the printer reports an I/O error; empty while it works.
@@ -30,8 +32,14 @@ public:
     // The path of page `number` (from 1).
     std::string page_path(int number) const;
 
+protected:
+    void retry() override;
+
 private:
     void write_finished();
+    // One sheet into its PNG, whole or not at all: written under a name of its
+    // own and renamed when complete.
+    bool save(const devices::dot_page& sheet, int number, std::string& error);
 
     std::string dir_;
     devices::dot_matrix model_;

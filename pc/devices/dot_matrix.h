@@ -93,11 +93,15 @@ private:
 
 // A sheet as a picture a person can look at: `dpi` pixels an inch both ways,
 // white paper with round dots of `dot_diameter` inches, 8-bit grey (0 black).
+// A 9-pin head's pins are 1/72 inch apart and each leaves a round dot a little
+// wider than that, as the ribbon's ink spreads: neighbouring dots overlap, so
+// dots printed side by side make a solid area, as on paper.
+constexpr double pin_dot_diameter = 1.0 / 64;
 struct paper_picture {
     int width = 0, height = 0;
     std::vector<uint8_t> grey;
     uint8_t at(int x, int y) const { return grey[size_t(y) * size_t(width) + size_t(x)]; }
 };
-paper_picture draw_paper(const dot_page& page, int dpi = 240, double dot_diameter = 1.0 / 80);
+paper_picture draw_paper(const dot_page& page, int dpi = 240, double dot_diameter = pin_dot_diameter);
 
 }  // namespace pc::devices

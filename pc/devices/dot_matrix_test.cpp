@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace pc::devices {
@@ -152,6 +153,40 @@ TEST(dot_matrix, a_sheet_as_a_picture_is_white_with_round_black_dots) {
     for (uint8_t g : pic.grey) black += g != 0xFF;
     EXPECT_GE(black, 4);
     EXPECT_LE(black, 12);
+}
+
+// Three bands of graphics with every pin fired, 8/72 inch apart: the pins are
+// 1/72 inch apart everywhere, and the dots (a little wider) leave no white
+// between them, neither inside a band nor where two bands meet.
+TEST(dot_matrix, solid_graphics_print_solid_black_without_white_lines) {
+    printer p;
+    std::string band = std::string("\x1bL\xf0\x00", 4) + std::string(240, '\xff') + "\r\n";
+    p.send("\x1b" "A\x08" + band + band + band);
+    auto interior_white = [&](double diameter) {
+        paper_picture pic = draw_paper(p.m.current(), 240, diameter);
+        // From the first dot's centre to the last one's, in pixels.
+        const int x0 = (margin * 2) + 1, x1 = (margin + 239) * 2 + 1;
+        const int y0 = 1, y1 = int((3 * 16 - 2 + 0.5) * 240 / 144);
+        long white = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) white += pic.at(x, y) >= 0x80;
+        return white;
+    };
+    EXPECT_EQ(interior_white(pin_dot_diameter), 0);
+    EXPECT_GT(interior_white(1.0 / 80), 1000) << "the narrower dot of before left white rows";
+    // A dot alone is round and about 1/64 inch across: 4 pixels at 240 dots an inch.
+    printer one;
+    one.send(std::string("\x1bL\x01\x00\x10", 5));  // the fourth pin, away from the sheet's edge
+    paper_picture pic = draw_paper(one.m.current());
+    int left = pic.width, right = -1, top = pic.height, bottom = -1;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (pic.at(x, y) < 0x80) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(right - left + 1, 4);
+    EXPECT_EQ(bottom - top + 1, 4);
 }
 
 }  // namespace

@@ -87,9 +87,14 @@ bool write_png(const std::string& path, const rgb_image& image, std::string& err
     }
     std::vector<png_byte> row(size_t(image.width) * 3);
     bool written = encode(png, info, f.get(), image, row);
+    // A write the disk refused is told by its reason, not by libpng's "Write Error".
+    int write_errno = errno;
     png_destroy_write_struct(&png, &info);
+    if (!written && std::ferror(f.get()) && write_errno) error = std::strerror(write_errno);
     if (!written) return error = "cannot write " + path + ": " + error, false;
     if (std::fflush(f.get()) != 0) return error = "cannot write " + path + ": " + std::strerror(errno), false;
+    // The last of it reaches the disk at the close.
+    if (std::fclose(f.release()) != 0) return error = "cannot write " + path + ": " + std::strerror(errno), false;
     return true;
 }
 

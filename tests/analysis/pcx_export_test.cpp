@@ -12,6 +12,7 @@
 
 #include "analysis/pcx_export.h"
 #include "tests/analysis/print_room.h"
+#include "tests/support/device_watch.h"
 
 namespace pc {
 namespace {
@@ -237,6 +238,30 @@ TEST(pcx_export_pc, refused_names_only_ring_the_bell_and_the_name_is_kept_for_th
     ASSERT_EQ(p.run(s), 0) << p.t.failure() << p.t.pc().screen_text();
     EXPECT_EQ(p.bells, 0);
     EXPECT_TRUE(p.t.exists("GRIDWARD/KEPT.PCX"));
+}
+
+// AUX or COM1 as the PCX name would send the 40 KB picture to the UPS at 1200 baud,
+// PRN or LPT1 pages of binary to the printer: each device's name only rings the
+// bell, and DOS never sees it.
+TEST(pcx_export_pc, a_device_name_only_rings_the_bell) {
+    testing::test_pc t([&](pc_config& c) { c.lpt[0] = "file:" + c.drive_dir + "/../printer.txt"; });
+    print_test::add_gridward(t);
+    testing::device_watch watch;
+    watch.install(t);
+    int bells = 0;
+    t.pc().m.log.listener = [&](const std::string& line) {
+        if (line.find(" BEL") != std::string::npos && std::stod(line) > 6.0) ++bells;  // not the boot's
+        for (const char* source : {" COM1> ", " LPT1 "})
+            if (line.find(source) != std::string::npos) watch.sent.push_back(line);
+    };
+    std::string s = std::string(testing::device_watch::start) + open_graphs(0);
+    for (const std::string& name : testing::typed_device_names) s += print_with(to_pcx_file + name_and_print(name));
+    ASSERT_EQ(t.run(s + "key Esc\nwait 1s\n"), 0) << t.failure() << t.pc().screen_text();
+    EXPECT_EQ(bells, int(testing::typed_device_names.size()));
+    EXPECT_EQ(watch.devices(), std::vector<std::string>{});
+    EXPECT_EQ(watch.console, "");
+    EXPECT_EQ(watch.sent, std::vector<std::string>{});
+    EXPECT_FALSE(t.exists("../printer.txt") && !t.read_file("../printer.txt").empty());
 }
 
 }  // namespace

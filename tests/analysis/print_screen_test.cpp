@@ -2,6 +2,7 @@
 // printer stream byte for byte, and the print from a graphics screen in a PC:
 // the form, the choice kept for the run, printers that are not ready, help.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -227,6 +228,20 @@ TEST(print_screen_pc, a_printer_that_is_not_ready_only_rings_the_bell) {
         EXPECT_EQ(p.bells, 0) << keys;
         EXPECT_EQ(host_file(p.lpt(1)), "") << keys;
     }
+}
+
+// A printer file the host cannot write (/dev/full) fails at the picture's first
+// byte; the print goes on unnoticed, as with any printer failing in the middle,
+// but the printer is now in error: the next Alt-P only rings the bell.
+TEST(print_screen_pc, a_printer_file_the_host_cannot_write_is_in_error_for_the_next_print) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "this host has no /dev/full";
+    print_pc p([](pc_config& c) { c.lpt[0] = "file:/dev/full"; });
+    std::vector<std::string> notices;
+    p.t.pc().notice = [&](const std::string& line) { notices.push_back(line); };
+    ASSERT_EQ(p.run(open_graphs(0) + accept_lpt1 + "expect-screen \"TEST GRAPHS\"\n" + accept_lpt1), 0)
+        << p.t.failure();
+    EXPECT_EQ(p.bells, 1);
+    EXPECT_EQ(notices, std::vector<std::string>{"LPT1: cannot write /dev/full: No space left on device"});
 }
 
 TEST(print_screen_pc, the_port_and_the_name_chosen_last_are_offered_again_in_the_run) {

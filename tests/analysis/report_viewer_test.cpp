@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "tests/support/device_watch.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {
@@ -152,6 +154,54 @@ TEST_F(analysis_report_viewer, a_right_click_ends_the_view_and_f1_shows_its_topi
     run(std::string(start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey f1\n"
         "wait-screen \"Event-log view\" 3s\nkey Esc\nwait 1s\nexpect-screen \"Event number 03.\"\n"
         "mouse 320 150 right\nwait-screen \"Delete PWR_LOG.TXT\" 3s\n");
+}
+
+// A printer file on a disk that fills during the print: the text that did not fit
+// is "Printer error!" and no form feed follows; the printer stays in error, so the
+// next print is "Printer not ready!"; gwpc tells once what failed.
+TEST_F(analysis_report_viewer, a_printer_file_on_a_full_disk_is_a_printer_error) {
+    std::string printout;
+    boot([&](pc_config& c) {
+        printout = c.drive_dir + "/../printer.txt";
+        c.lpt[0] = "file:" + printout;
+    });
+    std::string error;
+    ASSERT_TRUE(t->pc().prepare_drive(error)) << error;
+    std::vector<std::string> notices;
+    t->pc().notice = [&](const std::string& line) { notices.push_back(line); };
+    t->write_file("GRIDWARD/PWR_LOG.TXT", event_log(3));
+    const std::string before(8191, '.');  // room for the readiness test's NUL, not for the text
+    t->write_file("../printer.txt", before);
+    {
+        testing::file_size_limit full(8192);
+        run(std::string(start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey Esc\n"
+            "wait-screen \"Delete PWR_LOG.TXT\" 3s\nkey Tab Enter\nwait-screen \"Printer error!\" 3s\n"
+            "expect-no-screen \"Abort\"\nwait 3s\nkey Enter\nwait-screen \"Printer not ready!\" 3s\nwait 3s\n"
+            "expect-screen \"Delete PWR_LOG.TXT\"\nkey Tab Tab Enter\nwait 1s\n");
+    }
+    EXPECT_EQ(t->read_file("../printer.txt"), before + std::string(1, '\0'));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "LPT1: cannot write " + printout + ": File too large");
+}
+
+// CON as a session name would read the keyboard into the view, AUX the UPS's line:
+// no device is a saved session, each is not found, and DOS never sees the name.
+TEST_F(analysis_report_viewer, a_device_name_is_not_found) {
+    testing::device_watch watch;
+    boot();
+    watch.install(*t);
+    watch.watch_lines(t->pc().m);
+    std::string s = std::string(testing::device_watch::start) + start + saved_sessions +
+                    "wait-screen \"View a saved session\" 3s\n";
+    for (const std::string& name : testing::typed_device_names)
+        // From View back to the name; past Cancel to View.
+        s += std::string(testing::empty_field) + "type \"" + name + "\"\nkey Tab Tab Enter\n" +
+             "wait-screen \"File not found.\" 3s\nwait 3s\nexpect-screen \"View a saved session\"\nkey Up Up\n";
+    s += "key Esc\nwait 1s\nexpect-no-screen \"View a saved session\"\n";
+    run(s);
+    EXPECT_EQ(watch.devices(), std::vector<std::string>{});
+    EXPECT_EQ(watch.console, "");
+    EXPECT_EQ(watch.sent, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -113,6 +113,49 @@ TEST(dos_paths, serial_devices_blanks_in_names_and_directories_past_64_character
     EXPECT_TRUE(t.exists(made));
 }
 
+// "C:\GRIDWARD\\X.TXT" has an empty part: DOS answers "path not found" to every
+// call that takes it, and nothing is made; one backslash is the same path working.
+TEST(dos_paths, a_path_with_an_empty_part_is_not_found) {
+    test_pc t;
+    testing::make_dirs(t.root(), {"C/GRIDWARD"});
+    t.write_file("GRIDWARD/OLD.TXT", "old");
+    uint16_t h = 0;
+    struct row {
+        const char* what;
+        std::function<int(const std::string& sep)> call;
+    };
+    // A name in C:\GRIDWARD after the separator `sep`.
+    auto in = [](const std::string& sep, const char* name) { return "C:\\GRIDWARD" + sep + name; };
+    auto closed = [](int error, uint16_t handle) { return error ? error : call::close(handle); };
+    auto by_name = [](uint8_t ah, const std::string& name) { return call::error_of(call::with_name(ah, 0, name)); };
+    const std::vector<row> rows = {
+        {"create", [&](const std::string& sep) { return closed(call::create(in(sep, "X.TXT"), h), h); }},
+        {"open", [&](const std::string& sep) { return closed(call::open(in(sep, "OLD.TXT"), 0, h), h); }},
+        {"make a directory", [&](const std::string& sep) { return by_name(0x39, in(sep, "SUB")); }},
+        {"enter it", [&](const std::string& sep) { return by_name(0x3B, in(sep, "SUB")); }},
+        {"attributes", [&](const std::string& sep) { return by_name(0x43, in(sep, "OLD.TXT")); }},
+        {"rename", [&](const std::string& sep) { return call::rename(in(sep, "X.TXT"), in(sep, "Y.TXT")); }},
+        {"delete", [&](const std::string& sep) { return by_name(0x41, in(sep, "Y.TXT")); }},
+    };
+    std::vector<int> doubled, single;
+    t.add_program("T", [&](int, char**) {
+        for (const row& r : rows) doubled.push_back(r.call("\\\\"));
+        for (const row& r : rows) single.push_back(r.call("\\"));
+        return 0;
+    });
+    ASSERT_EQ(t.run(at_prompt({"t"})), 0) << t.failure();
+    ASSERT_EQ(doubled.size(), rows.size());
+    ASSERT_EQ(single.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(doubled[i], dos::err_path_not_found) << rows[i].what;
+        EXPECT_EQ(single[i], 0) << rows[i].what;
+    }
+    EXPECT_TRUE(t.exists("GRIDWARD/SUB"));
+    EXPECT_FALSE(t.exists("GRIDWARD/X.TXT"));
+    EXPECT_FALSE(t.exists("GRIDWARD/Y.TXT")) << "renamed from X.TXT and deleted";
+    EXPECT_EQ(t.read_file("GRIDWARD/OLD.TXT"), "old");
+}
+
 TEST(dos_paths, true_name_is_one_spelling_for_many) {
     test_pc t;
     std::vector<std::string> names;

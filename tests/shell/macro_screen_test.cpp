@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/device_watch.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {
@@ -68,6 +69,33 @@ TEST(shell_macro_screen, refused_names_and_missing_files_say_why) {
                         r.button_keys + "wait-screen \"" + r.message + "\" 5s\n";
         ASSERT_EQ(t.run(s), 0) << r.name << ": " << t.failure() << t.pc().screen_text();
     }
+}
+
+// AUX or LPT1 as a macro file would send the macro to the UPS or the printer, CON
+// to the screen: a device's name is refused as an invalid file name, for saving
+// and for loading, and DOS never sees it.
+TEST(shell_macro_screen, a_device_name_is_an_invalid_file_name) {
+    testing::test_pc t([&](pc_config& c) {
+        c.video = adapter_kind::cga;
+        c.lpt[0] = "file:" + c.drive_dir + "/../printer.txt";
+    });
+    testing::device_watch watch;
+    watch.install(t);
+    watch.watch_lines(t.pc().m);
+    std::string s = std::string(testing::device_watch::start) + open_macro + "type \"^[EXIT^M\"\nkey Tab\n";
+    for (const std::string& name : testing::typed_device_names) {
+        // From the name to Save, and from Save round to the name; the same for Load.
+        s += std::string(testing::empty_field) + "type \"" + name + "\"\nkey Tab Tab Tab Enter\n" +
+             "wait-screen \"Invalid file name.\" 3s\nwait 3s\nkey Tab Tab Tab Tab Enter\n" +
+             "wait-screen \"Invalid file name.\" 3s\nwait 3s\nkey Tab Tab Tab\n";
+    }
+    // The text and the name are kept: nothing was saved.
+    s += "expect-screen \"[^[EXIT^M\"\nexpect-screen \"[Aux.Pcx\"\n";
+    ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
+    EXPECT_EQ(watch.devices(), std::vector<std::string>{});
+    EXPECT_EQ(watch.console, "");
+    EXPECT_EQ(watch.sent, std::vector<std::string>{});
+    EXPECT_FALSE(t.exists("../printer.txt") && !t.read_file("../printer.txt").empty());
 }
 
 }  // namespace

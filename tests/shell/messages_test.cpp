@@ -109,6 +109,9 @@ TEST(shell_messages, file_names_are_base_names_only) {
         {"A.GWM", 0, 0, "Invalid file name."}, {"C:X", 0, 0, "Invalid file name."},
         {"DIR\\X", 0, 0, "Invalid file name."}, {"a/b", 1, 0, nullptr},
         {"", 1, 0, nullptr},
+        // A device is no file, whatever the case.
+        {"AUX", 0, 0, "Invalid file name."}, {"lpt1", 0, 0, "Invalid file name."},
+        {"CLOCK$", 0, 0, "Invalid file name."}, {"com1", 1, 0, nullptr}, {"CONFIG", 0, 1, nullptr},
     };
     for (const row& r : rows) {
         kit_pc k({adapter_kind::ega, KIT_DRIVER_COLOR_TEXT});
