@@ -7,6 +7,7 @@
 #include "common/cnf_record.h"
 #include "tests/analysis/analysis_records.h"
 #include "tests/support/cnf_file.h"
+#include "tests/support/code_points.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {
@@ -91,18 +92,6 @@ TEST(analysis_room, the_title_says_hours_or_days) {
     }
 }
 
-std::u32string code_points(const std::string& utf8) {
-    std::u32string out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        char32_t cp = extra ? c & (0x3F >> extra) : c;
-        for (int k = 1; k <= extra && i + size_t(k) < utf8.size(); ++k) cp = cp << 6 | (utf8[i + size_t(k)] & 0x3F);
-        out += cp;
-        i += size_t(extra) + 1;
-    }
-    return out;
-}
 
 // The detail view's title cell (row 6, column 49) and its time axis (row 19).
 bool detail_shown(const std::vector<std::string>& rows) {
@@ -127,12 +116,12 @@ TEST(analysis_room, clicks_on_a_border_or_between_panels_select_nothing) {
     EXPECT_FALSE(detail_shown(none));
     EXPECT_NE(none[19].find("UPS Status"), std::string::npos);
     std::vector<std::string> rows = a.rows("status.txt");
-    EXPECT_EQ(code_points(rows[17]).find(U"UPS Status"), 34u) << rows[17];  // column 35
-    EXPECT_EQ(code_points(rows[10]).find(U"NORMAL"), 36u) << rows[10];      // column 37
+    EXPECT_EQ(testing::code_points(rows[17]).find(U"UPS Status"), 34u) << rows[17];  // column 35
+    EXPECT_EQ(testing::code_points(rows[10]).find(U"NORMAL"), 36u) << rows[10];      // column 37
     // The window (72,42)-(567,307) covers the cells of rows 4-22, columns 10-71:
     // nothing else in it, no axis, scale, unit or curve.
     for (int r = 3; r <= 21; ++r) {
-        std::u32string cells = code_points(rows[size_t(r)]);
+        std::u32string cells = testing::code_points(rows[size_t(r)]);
         cells.resize(80, U' ');
         std::u32string inside = cells.substr(9, 62);
         if (r == 17) inside.replace(25, 10, 10, U' ');
@@ -155,14 +144,14 @@ TEST(analysis_room, a_click_opens_a_panel_and_the_right_button_goes_back_as_esc)
         << a.fail();
     std::vector<std::string> panel0 = a.rows("panel0.txt");
     EXPECT_TRUE(detail_shown(panel0));
-    EXPECT_EQ(code_points(panel0[5]).find(U"  AC Volts In"), 48u) << panel0[5];
+    EXPECT_EQ(testing::code_points(panel0[5]).find(U"  AC Volts In"), 48u) << panel0[5];
     std::vector<std::string> back = a.rows("back.txt");
     EXPECT_FALSE(detail_shown(back));
     EXPECT_NE(back[4].find("AC Volts Out"), std::string::npos) << "the overview is back, not the menu";
     std::vector<std::string> panel5 = a.rows("panel5.txt");
     EXPECT_TRUE(detail_shown(panel5));
-    EXPECT_EQ(code_points(panel5[11]).find(U"%L"), 15u) << panel5[11];
-    EXPECT_EQ(code_points(panel5[6]).find(U" 125"), 14u) << panel5[6];
+    EXPECT_EQ(testing::code_points(panel5[11]).find(U"%L"), 15u) << panel5[11];
+    EXPECT_EQ(testing::code_points(panel5[6]).find(U" 125"), 14u) << panel5[6];
 }
 
 TEST(analysis_room, help_over_the_graphs_and_the_bell_when_memory_is_short) {

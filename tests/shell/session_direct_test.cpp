@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/shell/session_fixture.h"
+#include "tests/support/code_points.h"
 
 namespace pc {
 namespace {
@@ -65,19 +66,6 @@ TEST(shell_session, both_types_start_and_end_with_their_bytes_and_the_transcript
 // The status frame line is 81 characters: wider than the 68 columns of the
 // window. It wraps there as on a terminal; nothing moves sideways, and the
 // saved and printed transcript keeps it whole.
-std::u32string code_points(const std::string& utf8) {
-    std::u32string out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        char32_t cp = extra ? c & (0x3F >> extra) : c;
-        for (int k = 1; k <= extra && i + size_t(k) < utf8.size(); ++k) cp = cp << 6 | (utf8[i + size_t(k)] & 0x3F);
-        out += cp;
-        i += size_t(extra) + 1;
-    }
-    return out;
-}
-
 TEST(shell_session, a_line_wider_than_the_window_wraps_and_the_transcript_keeps_it_whole) {
     std::string printout;
     testing::test_pc t([&](pc_config& c) {
@@ -88,7 +76,7 @@ TEST(shell_session, a_line_wider_than_the_window_wraps_and_the_transcript_keeps_
     line_watch com1;
     com1.attach(t.pc().m);
     std::string s = std::string(start_gridward) + open_session + "wait 5s\ntype \"F\\r\"\nwait 3s\n" +
-                    "snapshot /tmp/gw_session_wrapped.png\nscreen " + t.host("window.txt") + "\n"
+                    "snapshot " + t.host("session_wrapped.png") + "\nscreen " + t.host("window.txt") + "\n"
                     // Print, then Save (Left from Print).
                     "key Esc\nwait-screen \"Save the session\" 5s\nkey Tab Enter\nwait 3s\nkey Left Enter\nwait 3s\n";
     ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
@@ -113,7 +101,7 @@ TEST(shell_session, a_line_wider_than_the_window_wraps_and_the_transcript_keeps_
     for (std::string line; std::getline(screen, line); ++r) {
         if (r < 4 || r > 19) continue;
         // Cell by cell: a box character beside the window is more than a byte.
-        std::u32string cells = code_points(line);
+        std::u32string cells = testing::code_points(line);
         cells.resize(80, U' ');
         std::string row;
         for (char32_t c : cells.substr(6, 68)) row += c < 0x80 ? char(c) : '?';
