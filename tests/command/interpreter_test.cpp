@@ -10,6 +10,7 @@
 
 #include "pc/crt/crt.h"
 #include "pc/crt/stdio.h"
+#include "tests/command/command_cases.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/test_pc.h"
 
@@ -17,39 +18,10 @@ namespace pc {
 namespace {
 
 using testing::at_prompt;
+using testing::command_case;
+using testing::prepare;
+using testing::run_cases;
 using testing::test_pc;
-
-// One case: the lines typed at the prompt, and what the screen and the drive
-// show afterwards.
-struct command_case {
-    const char* what;
-    std::vector<std::string> lines;
-    std::vector<std::string> shown = {}, not_shown = {};
-    std::function<void(const test_pc&)> check = {};
-};
-
-// Every case starts from C:\D with A.TXT, a read-only RO.TXT and an empty SUB.
-void prepare(test_pc& t) {
-    testing::make_dirs(t.host(""), {"D", "D/SUB"});
-    t.write_file("D/A.TXT", "alpha\r\nsecond line\r\n\x1Ahidden");
-    t.write_file("D/RO.TXT", "ro");
-    ::chmod(t.host("D/RO.TXT").c_str(), 0444);
-}
-
-void run_cases(const std::vector<command_case>& cases, std::function<void(test_pc&)> setup = {}) {
-    for (const command_case& c : cases) {
-        test_pc t;
-        prepare(t);
-        if (setup) setup(t);
-        ASSERT_EQ(t.run(at_prompt(c.lines)), 0) << c.what << ": " << t.failure();
-        std::string screen = t.pc().screen_text();
-        for (const std::string& s : c.shown)
-            EXPECT_NE(screen.find(s), std::string::npos) << c.what << ": " << s << "\n" << screen;
-        for (const std::string& s : c.not_shown)
-            EXPECT_EQ(screen.find(s), std::string::npos) << c.what << ": " << s << "\n" << screen;
-        if (c.check) c.check(t);
-    }
-}
 
 TEST(command_builtins, dir_lists_what_matches) {
     run_cases({
