@@ -217,8 +217,8 @@ TEST(command_batch, parameters_echo_off_and_programs) {
         setup);
 }
 
-// A batch file that names another hands over to it: the rest of the first is not
-// run, and nothing nests, so one that names itself loops until Ctrl-Break, which
+// A batch file that names another without CALL hands over to it: the rest of
+// the first is not run, so one that names itself loops until Ctrl-Break, which
 // asks "Terminate batch job (Y/N)?".
 TEST(command_batch, a_batch_file_hands_over_to_the_one_it_names) {
     test_pc t;
