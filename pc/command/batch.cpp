@@ -87,8 +87,13 @@ bool read_batch(const std::string& path, std::vector<std::string>& lines) {
 }
 
 // Between two lines, as COMMAND does: a Ctrl-C typed meanwhile is taken now, so a
-// batch file that loops without a word on the screen can still be stopped.
-void between_lines() {
+// batch file that loops without a word on the screen can still be stopped. Every
+// so many lines the machine also takes what the host has for it (keys, the
+// screen to show): a loop of GOTOs or of a file starting itself runs on the CPU
+// alone, and would otherwise never see the key that ends it.
+void between_lines(unsigned& lines) {
+    constexpr unsigned lines_between_relaxes = 64;
+    if (++lines % lines_between_relaxes == 0) crt::relax();
     regs r;
     r.ah = 0x0B;
     crt::intdos(&r, &r);
@@ -139,7 +144,7 @@ void interpreter::run_batch(const std::string& path, const std::vector<std::stri
     while (!batches_.empty() && !exit_requested_) {
         child_broke_ = false;
         try {
-            between_lines();
+            between_lines(lines_run_);
             batch_file& b = batches_.back();
             if (!b.loaded && !read_batch(b.path, b.lines)) {
                 out("Batch file missing\r\n");
@@ -168,9 +173,6 @@ void interpreter::goto_command(const std::string& arg) {
     std::string target = trim(arg);
     if (!target.empty() && target[0] == ':') target = target.substr(1);
     std::string want = label_of(":" + target);
-    // DOS reads the file from its start again to find the label: machine time
-    // passes, so a loop of GOTOs lets the keyboard in.
-    crt::delay(1);
     batch_file& b = batches_.back();
     if (!b.loaded && !read_batch(b.path, b.lines)) return;
     for (size_t i = 0; i < b.lines.size() && !want.empty(); ++i)

@@ -181,6 +181,7 @@ private:
     };
     std::vector<batch_file> batches_;
     bool calling_ = false;         // CALL: a batch file started now comes back
+    unsigned lines_run_ = 0;       // batch lines so far, to let the host in now and then
     bool child_broke_ = false;     // the program just run was ended by Ctrl-C
     bool exit_requested_ = false;  // EXIT ends the command loop
     int errorlevel_ = 0;           // the exit status of the last program, for IF ERRORLEVEL

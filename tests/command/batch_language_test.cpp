@@ -103,15 +103,18 @@ TEST(command_goto, labels_and_shift) {
     });
 }
 
-// A GOTO loop with nothing on the screen still lets Ctrl-Break in.
+// A GOTO loop with nothing on the screen still lets Ctrl-Break in, also when
+// the machine keeps to the host's clock.
 TEST(command_goto, a_loop_of_gotos_can_be_broken) {
-    test_pc t;
-    testing::make_dirs(t.host(""), {"GRIDWARD"});
-    t.write_file("GRIDWARD/LOOP.BAT", "@ECHO OFF\r\n:top\r\nGOTO top\r\n");
-    ASSERT_EQ(t.run("wait-prompt\ntype \"loop\\r\"\nwait 2s\nkey Ctrl-Break\n"
-                    "wait-screen \"Terminate batch job (Y/N)?\" 5s\ntype \"y\"\nwait-prompt 5s\n"),
-              0)
-        << t.failure();
+    for (time_mode mode : {time_mode::virtual_time, time_mode::real_time}) {
+        test_pc t([&](pc_config& c) { c.time = mode; });
+        testing::make_dirs(t.host(""), {"GRIDWARD"});
+        t.write_file("GRIDWARD/LOOP.BAT", "@ECHO OFF\r\n:top\r\nGOTO top\r\n");
+        ASSERT_EQ(t.run("wait-prompt\ntype \"loop\\r\"\nwait 300ms\nkey Ctrl-Break\n"
+                        "wait-screen \"Terminate batch job (Y/N)?\" 5s\ntype \"y\"\nwait-prompt 5s\n"),
+                  0)
+            << int(mode) << ": " << t.failure();
+    }
 }
 
 TEST(command_call, comes_back_where_handing_over_does_not) {
