@@ -9,12 +9,13 @@ std::optional<command_line> parse_line(const std::string& raw) {
     if (!line.empty() && line[0] == '@') line = trim(line.substr(1));
     if (line.empty()) return std::nullopt;
     command_line c;
-    size_t cut = line.find_first_of(" \t/\\.");
+    size_t cut = line.find_first_of(" \t/\\.=;");
     c.word = upper(line.substr(0, cut));
     if (cut != std::string::npos) {
         const interpreter::builtin* b = interpreter::find_builtin(c.word);
         if (line[cut] == ' ' || line[cut] == '\t') c.arg = trim(line.substr(cut + 1));
-        else if (b && b->glued) c.arg = line.substr(cut);
+        // "PATH=C:\DOS", "PATH;" and "PROMPT=$P$G" as DOS takes them.
+        else if (b && (b->glued || line[cut] == '=' || line[cut] == ';')) c.arg = line.substr(cut);
         else {
             // A name with a path runs to the first blank, or to a switch written
             // straight after it ("GWLOG/U").

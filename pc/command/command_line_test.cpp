@@ -39,6 +39,10 @@ TEST(command_line, takes_a_line_apart) {
         {"c:\\gridward\\gwlog/u 3", "c:\\gridward\\gwlog", "C:\\GRIDWARD\\GWLOG", "/u 3", "/u 3"},
         {"ver/?", "ver", "VER", "/?", "/?"},
         {"a:", "a:", "A:", "", ""},
+        // A built-in's name ends at "=" or ";" too.
+        {"path=c:\\dos", "path", "PATH", "=c:\\dos", " =c:\\dos"},
+        {"PATH;", "PATH", "PATH", ";", " ;"},
+        {"prompt=$p$g", "prompt", "PROMPT", "=$p$g", " =$p$g"},
     };
     for (const line_case& c : cases) {
         std::optional<command_line> got = parse_line(c.raw);

@@ -117,6 +117,7 @@ TEST(command_prompt, shows_what_its_codes_say) {
         {"date and time", {"prompt $d $t$g"}, {"\nThu 12-24-2026  0:00:"}},
         {"kept in the environment", {"prompt $p$g$g", "set"}, {"PROMPT=$p$g$g", "\nC:\\GRIDWARD>>"}},
         {"unknown codes show nothing", {"prompt a$xb$"}, {"\nab"}},
+        {"written straight after the name", {"prompt=$n$g"}, {"\nC>"}},
     });
 }
 

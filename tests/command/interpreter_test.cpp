@@ -139,7 +139,9 @@ TEST(command_builtins, path_and_set_shape_the_environment) {
             {"set removes", {"set gw=1", "set gw=", "env"}, {}, {}, [&](const test_pc&) {
                  EXPECT_EQ(seen.find("GW="), std::string::npos) << seen;
              }},
-            {"set syntax", {"set nothing"}, {"Syntax error"}},
+            {"set syntax", {"set nothing", "set =x"}, {"Syntax error\n\nC:\\GRIDWARD>set =x\nSyntax error"}},
+            {"written straight after the name", {"path=c:\\\\d", "path", "path;", "path"},
+             {"PATH=C:\\D\n", "No Path"}},
             {"set too much",
              {"set v1=" + std::string(110, 'x'), "set v2=" + std::string(110, 'x'), "set v3=" + std::string(110, 'x'),
               "set v4=" + std::string(110, 'x'), "set v5=" + std::string(110, 'x'), "set"},
