@@ -75,7 +75,7 @@ int open_for_append(const std::string& name, uint16_t& handle) {
     r.dx = 0xFFFF;  // one byte before the end
     crt::intdos(&r, &r);
     if (r.carry()) return err;  // an empty file
-    far_ptr b = scratch(0x7F0);
+    far_ptr b = scratch(0x7F0);  // clear of what dos_calls.cpp keeps in the transfer area
     r.ah = 0x3F;
     r.bx = handle;
     r.cx = 1;
