@@ -62,7 +62,7 @@ void interpreter::echo(const std::string& arg) {
 
 void interpreter::rem(const std::string&) {}
 
-void interpreter::ver(const std::string&) { out("\r\nGridWard PC DOS Version 5.00\r\n"); }
+void interpreter::ver(const std::string&) { out(std::string("\r\n") + version_text + "\r\n"); }
 
 // The primary shell's EXIT ends the PC; another copy's ends its command loop,
 // and the batch file it is in.

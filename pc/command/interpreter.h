@@ -17,6 +17,9 @@ namespace pc::command {
 // Ctrl-C at the prompt gives up the line being typed or the batch file.
 struct cancel_line {};
 
+// What VER and the prompt's $V say.
+constexpr const char* version_text = "GridWard PC DOS Version 5.00";
+
 std::string upper(std::string s);
 std::string trim(const std::string& s);  // without the blanks and tabs around it
 // The words of an argument, split at blanks and tabs.
@@ -49,7 +52,7 @@ void wait_for_key();
 // A key from the console whatever standard input is (MORE reads its text there).
 void wait_for_console_key();
 
-// The current directory with its drive: "C:\GRIDWARD".
+// The current directory with its drive: "C:\DOCS".
 std::string current_directory();
 
 // ---- the environment block of this run ----
@@ -119,7 +122,7 @@ private:
     // The command loop (interpreter.cpp, command_line.cpp, pipeline.cpp, programs.cpp).
     // Runs a command line, or a batch file's, until Ctrl-C or an abort gives it up.
     void guarded(const std::function<void()>& command);
-    // The prompt as PROMPT has it ($P$G: "C:\GRIDWARD>").
+    // The prompt as PROMPT has it ($P$G: "C:\DOCS>").
     std::string prompt() const;
     std::string read_line();
     // A whole line: its pipes and redirections, then each command.

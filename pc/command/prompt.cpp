@@ -36,7 +36,7 @@ std::string expand_prompt(const std::string& spec) {
         case 'N': shown += 'C'; break;
         case 'D': shown += date_text(); break;
         case 'T': shown += time_text(); break;
-        case 'V': shown += "GridWard PC DOS Version 5.00"; break;
+        case 'V': shown += version_text; break;
         case '_': shown += "\r\n"; break;
         case 'E': shown += '\x1B'; break;
         case 'H': shown += "\b \b"; break;  // takes back the character before
