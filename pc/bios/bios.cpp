@@ -66,7 +66,25 @@ void bios::attach_printer(int index, std::unique_ptr<devices::printer_device> de
 }
 
 std::time_t bios::clock_now() const {
-    return cfg_.boot_clock + std::time_t(m.now() / ns_per_s);
+    int64_t since_boot = int64_t(m.now()) + clock_shift_;
+    int64_t second = int64_t(ns_per_s);
+    return cfg_.boot_clock + std::time_t(since_boot >= 0 ? since_boot / second : -((-since_boot + second - 1) / second));
+}
+
+int bios::clock_hundredths() const {
+    int64_t second = int64_t(ns_per_s);
+    int64_t part = (int64_t(m.now()) + clock_shift_) % second;
+    if (part < 0) part += second;
+    return int(part / int64_t(10 * ns_per_ms));
+}
+
+void bios::set_clock(std::time_t local, int hundredths) {
+    int64_t hundredth = int64_t(10 * ns_per_ms);
+    clock_shift_ = int64_t(local - cfg_.boot_clock) * int64_t(ns_per_s) + hundredths * hundredth - int64_t(m.now());
+    // The time of day as a tick count, which the timer counts on from here.
+    nanoseconds of_day = nanoseconds(local % 86400) * ns_per_s + nanoseconds(hundredths) * 10 * ns_per_ms;
+    m.mem.write32(bda_addr(bda::tick_count), uint32_t(pit_ns_to_clocks(of_day) / 65536));
+    m.mem.write8(bda_addr(bda::midnight_flag), 0);
 }
 
 void bios::bell() {

@@ -61,8 +61,12 @@ public:
     void attach_printer(int index, std::unique_ptr<devices::printer_device> dev);
     devices::printer_device* printer(int index) { return printers_[index].get(); }
 
-    // The local date and time now.
+    // The local date and time now, and the hundredths of its second.
     std::time_t clock_now() const;
+    int clock_hundredths() const;
+    // Sets the PC's clock (DOS's date and time calls): what clock_now says from now
+    // on, and the tick count of the time of day. The host's clock is not touched.
+    void set_clock(std::time_t local, int hundredths);
 
     machine& m;
     // The keyboard buffer in the data area.
@@ -88,6 +92,8 @@ private:
 
     devices::keyboard_controller& keyboard_;
     bios_config cfg_;
+    // What setting the clock moved it by, against boot_clock plus machine time.
+    int64_t clock_shift_ = 0;  // nanoseconds, either way
     code_area code_;
     std::array<std::unique_ptr<devices::printer_device>, 3> printers_;
     static constexpr std::array<uint16_t, 3> lpt_bases{0x378, 0x278, 0x3BC};

@@ -84,6 +84,8 @@ bool computer::prepare_drive(std::string& error) {
         return fail("cannot create C:" + dir + " in " + drive_c.host_root());
     auto install = [&](const std::string& dos_path, const std::string& contents) {
         if (drive_c.provide_file(dos_path, contents) == dos::err_none) return true;  // never overwrites
+        if (drive_c.holds_other_than_file(dos_path))
+            return fail("C:" + dos_path + " is not a plain file");
         return fail("cannot write C:" + dos_path);
     };
     if (!install("\\COMMAND.COM", dos::stub_contents("COMMAND"))) return false;

@@ -10,13 +10,22 @@ namespace pc::command {
 
 const interpreter::builtin* interpreter::find_builtin(const std::string& word) {
     static const builtin table[] = {
-        {"CD", true, &interpreter::cd},        {"CHDIR", true, &interpreter::cd},
-        {"DIR", true, &interpreter::dir},      {"TYPE", false, &interpreter::type},
-        {"DEL", false, &interpreter::del},     {"ERASE", false, &interpreter::del},
-        {"COPY", false, &interpreter::copy},   {"CLS", false, &interpreter::cls},
-        {"ECHO", true, &interpreter::echo},    {"PATH", false, &interpreter::path},
-        {"SET", false, &interpreter::set},     {"REM", false, &interpreter::rem},
-        {"VER", false, &interpreter::ver},     {"EXIT", false, &interpreter::exit_shell},
+        {"CD", true, &interpreter::cd},         {"CHDIR", true, &interpreter::cd},
+        {"MD", true, &interpreter::md},         {"MKDIR", true, &interpreter::md},
+        {"RD", true, &interpreter::rd},         {"RMDIR", true, &interpreter::rd},
+        {"DIR", true, &interpreter::dir},       {"TYPE", false, &interpreter::type},
+        {"DEL", false, &interpreter::del},      {"ERASE", false, &interpreter::del},
+        {"REN", false, &interpreter::ren},      {"RENAME", false, &interpreter::ren},
+        {"COPY", false, &interpreter::copy},    {"MORE", false, &interpreter::more},
+        {"CLS", false, &interpreter::cls},      {"ECHO", true, &interpreter::echo},
+        {"PATH", false, &interpreter::path},    {"SET", false, &interpreter::set},
+        {"PROMPT", false, &interpreter::prompt_command},
+        {"DATE", false, &interpreter::date},    {"TIME", false, &interpreter::time},
+        {"REM", false, &interpreter::rem},      {"VER", false, &interpreter::ver},
+        {"EXIT", false, &interpreter::exit_shell},
+        {"IF", false, &interpreter::if_command}, {"GOTO", false, &interpreter::goto_command},
+        {"CALL", false, &interpreter::call},    {"SHIFT", false, &interpreter::shift},
+        {"PAUSE", false, &interpreter::pause},
     };
     for (const builtin& b : table)
         if (word == b.name) return &b;
@@ -53,12 +62,12 @@ void interpreter::echo(const std::string& arg) {
 
 void interpreter::rem(const std::string&) {}
 
-void interpreter::ver(const std::string&) { out("\r\nGridWard PC DOS Version 5.00\r\n"); }
+void interpreter::ver(const std::string&) { out(std::string("\r\n") + version_text + "\r\n"); }
 
 // The primary shell's EXIT ends the PC; another copy's ends its command loop,
 // and the batch file it is in.
 void interpreter::exit_shell(const std::string&) {
-    if (!primary_ || !in_batch_) exit_requested_ = true;
+    if (!primary_ || batches_.empty()) exit_requested_ = true;
     if (primary_) crt::machine().stop(0);
 }
 

@@ -18,8 +18,7 @@ void interpreter::dir(const std::string& arg) {
     else if (spec.back() == '\\')
         spec += "*.*";
     far_ptr dta = use_own_dta();
-    std::string where = prompt();
-    where = where.substr(0, where.size() - 1);
+    std::string where = current_directory();
     size_t slash = spec.find_last_of("\\");
     if (slash != std::string::npos) {
         std::string d = upper(spec.substr(0, slash));

@@ -67,7 +67,7 @@ void interpreter::set(const std::string& arg) {
         return;
     }
     size_t eq = arg.find('=');
-    if (eq == std::string::npos) {
+    if (eq == std::string::npos || trim(arg.substr(0, eq)).empty()) {
         out("Syntax error\r\n");
         return;
     }

@@ -1,4 +1,4 @@
-// The small built-ins on files and directories: CD, TYPE, DEL.
+// The small built-ins on files: TYPE, DEL.
 #include <string>
 #include <vector>
 
@@ -7,15 +7,6 @@
 #include "pc/crt/stdio.h"
 
 namespace pc::command {
-
-void interpreter::cd(const std::string& arg) {
-    if (arg.empty()) {
-        out(prompt().substr(0, prompt().size() - 1) + "\r\n");
-        return;
-    }
-    regs r;
-    if (name_call(0x3B, 0, arg, r)) out("Invalid directory\r\n");
-}
 
 void interpreter::type(const std::string& arg) {
     if (arg.empty()) {
@@ -27,8 +18,17 @@ void interpreter::type(const std::string& arg) {
         out("File not found - " + upper(arg) + "\r\n");
         return;
     }
+    // Byte for byte up to a Ctrl-Z, so that a redirection gets the file as it is.
+    std::string piece;
     int ch;
-    while ((ch = crt::fgetc(f)) >= 0 && ch != 0x1A) crt::fputc(ch, crt_stdout);
+    while ((ch = crt::fgetc(f)) >= 0 && ch != 0x1A) {
+        piece += char(ch);
+        if (piece.size() == 128) {
+            out(piece);
+            piece.clear();
+        }
+    }
+    out(piece);
     crt::fclose(f);
 }
 

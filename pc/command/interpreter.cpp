@@ -1,5 +1,6 @@
-// The command loop: the switches, AUTOEXEC.BAT and the lines after it, the prompt
-// and the line typed at it, and how Ctrl-C and an abort give a command up.
+// The command loop: the switches, AUTOEXEC.BAT and the lines after it, the line
+// typed at the prompt, one command run, and how Ctrl-C and an abort give a
+// command up.
 #include <string>
 
 #include "pc/command/interpreter.h"
@@ -8,19 +9,6 @@
 #include "pc/machine/machine.h"
 
 namespace pc::command {
-
-std::string interpreter::prompt() const {
-    regs r;
-    char buf[80] = {};
-    far_ptr s = scratch(0x200);
-    r.ah = 0x47;
-    r.dl = 0;
-    r.ds = s.seg;
-    r.si = s.off;
-    crt::intdos(&r, &r);
-    crt::movedata_from(buf, s, 64);
-    return std::string("C:\\") + buf + ">";
-}
 
 std::string interpreter::read_line() {
     far_ptr s = scratch(0x400);
@@ -38,17 +26,37 @@ std::string interpreter::read_line() {
     return line;
 }
 
+void interpreter::run_command(const std::string& raw) {
+    // A label is only a place GOTO goes to.
+    if (trim(raw).starts_with(":")) return;
+    std::optional<command_line> c = parse_line(raw);
+    if (!c) return;
+    if (c->word.size() == 2 && c->word[1] == ':') {
+        if (c->word[0] != 'C') out("Invalid drive specification\r\n");
+        return;
+    }
+    if (const builtin* b = find_builtin(c->word)) (this->*b->run)(c->arg);
+    else if (!run_program(c->name, c->tail)) out("Bad command or file name\r\n");
+}
+
 void interpreter::guarded(const std::function<void()>& command) {
     try {
         command();
     } catch (const cancel_line&) {
-        in_batch_ = false;
+        end_all_batch_files();
     } catch (const dos::program_exit& e) {
         // "Abort" on a critical error in one of our own commands: the primary
         // shell has no parent to end into, so only the command ends.
         if (!primary_ || e.how != 2) throw;
-        in_batch_ = false;
+        end_all_batch_files();
     }
+    calling_ = false;
+}
+
+void interpreter::end_all_batch_files() {
+    if (batches_.empty()) return;
+    batches_.clear();
+    echo_on_ = true;
 }
 
 int interpreter::main(int argc, char** argv) {
@@ -81,14 +89,15 @@ int interpreter::main(int argc, char** argv) {
         if (hooks_)
             for (const std::string& line : hooks_->after_autoexec) {
                 guarded([&] {
-                    out("\n" + prompt() + line + "\r\n");
+                    out("\r\n" + prompt() + line + "\r\n");
                     execute(line);
                 });
             }
     }
     while (!exit_requested_) {
         guarded([&] {
-            out(std::string("\n") + prompt());
+            // ECHO OFF typed at the prompt hides the prompt itself, as on DOS.
+            if (echo_on_) out("\r\n" + prompt());
             execute(read_line());
         });
     }

@@ -72,6 +72,7 @@ bool interpreter::run_program(const std::string& name, const std::string& tail) 
         how.ah = 0x4D;
         crt::intdos(&how, &how);
         child_broke_ = how.ah == 1;
+        errorlevel_ = how.al;
     }
     if (err == dos::err_insufficient_memory) out("Program too big to fit in memory\r\n");
     else if (err) out("Bad command or file name\r\n");

@@ -1,3 +1,4 @@
+// Small helpers on the text of command lines.
 #include "pc/command/interpreter.h"
 
 namespace pc::command {
@@ -13,6 +14,20 @@ std::string trim(const std::string& s) {
     if (a == std::string::npos) return {};
     size_t b = s.find_last_not_of(" \t");
     return s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> words_of(const std::string& arg) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char ch : arg + " ") {
+        if (ch == ' ' || ch == '\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += ch;
+        }
+    }
+    return words;
 }
 
 }  // namespace pc::command

@@ -151,11 +151,41 @@ void kernel::get_time_call(regs& r) {
     r.ch = uint8_t(t.tm_hour);
     r.cl = uint8_t(t.tm_min);
     r.dh = uint8_t(t.tm_sec);
-    r.dl = uint8_t((machine_.now() / (10 * ns_per_ms)) % 100);
+    r.dl = uint8_t(bios_.clock_hundredths());
 }
 
+// 2Bh sets the date and keeps the time of day; 2Dh sets the time and keeps the
+// date. Either moves the PC's clock, never the host's; AL FFh refuses a date
+// outside 1980-2099 or a time that is none.
 void kernel::set_clock_call(regs& r) {
-    r.al = 0xFF;  // the machine's clock is set from the command line, not by programs
+    std::time_t now = bios_.clock_now();
+    std::tm t{};
+    gmtime_r(&now, &t);
+    int hundredths = bios_.clock_hundredths();
+    if (r.ah == 0x2B) {
+        static const int days_in[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        int year = r.cx, month = r.dh, day = r.dl;
+        bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+        if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 ||
+            day > days_in[month - 1] + (month == 2 && leap ? 1 : 0)) {
+            r.al = 0xFF;
+            return;
+        }
+        t.tm_year = year - 1900;
+        t.tm_mon = month - 1;
+        t.tm_mday = day;
+    } else {
+        if (r.ch > 23 || r.cl > 59 || r.dh > 59 || r.dl > 99) {
+            r.al = 0xFF;
+            return;
+        }
+        t.tm_hour = r.ch;
+        t.tm_min = r.cl;
+        t.tm_sec = r.dh;
+        hundredths = r.dl;
+    }
+    bios_.set_clock(timegm(&t), hundredths);
+    r.al = 0;
 }
 
 void kernel::version_call(regs& r) {

@@ -37,6 +37,7 @@ void kernel::free_space_call(regs& r) {
 void kernel::make_directory_call(regs& r) {
     std::string path;
     int err = resolve(far_ptr{r.ds, r.dx}.linear(), path);
+    if (!err && names_a_device(path)) err = err_access_denied;
     if (!err) err = disk_error(drive_.make_directory(path));
     set_error(r, err);
 }
@@ -73,6 +74,7 @@ void kernel::rename_call(regs& r) {
     std::string from, to;
     int err = resolve(far_ptr{r.ds, r.dx}.linear(), from);
     if (!err) err = resolve(far_ptr{r.es, r.di}.linear(), to);
+    if (!err && names_a_device(to)) err = err_access_denied;
     if (!err) err = disk_error(drive_.rename(from, to));
     set_error(r, err);
 }

@@ -21,6 +21,15 @@ bool device_name(const std::string& canonical, std::string& device) {
     return false;
 }
 
+}  // namespace
+
+bool names_a_device(const std::string& canonical) {
+    std::string device;
+    return device_name(canonical, device);
+}
+
+namespace {
+
 file_access access_of(uint8_t mode) {
     return mode == 0 ? file_access::read : mode == 1 ? file_access::write : file_access::both;
 }

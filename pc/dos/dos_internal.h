@@ -39,6 +39,11 @@ struct kernel::find_state {
     uint16_t owner = 0;  // the PSP that started it; its searches end with it
 };
 
+// A character device's name (CON, NUL, PRN, AUX, COMn, LPTn) as the last part of
+// a canonical path: DOS's devices answer to it in any directory, with any
+// extension, so no file or directory can be made by it.
+bool names_a_device(const std::string& canonical);
+
 // A call that failed returns its error in AX with carry set.
 inline void set_error(regs& r, int err) {
     if (err) {

@@ -250,6 +250,22 @@ int drive::host_path(std::string_view canonical, bool must_exist, std::string& o
     return err_none;
 }
 
+bool drive::holds_other_than_file(std::string_view path) const {
+    size_t cut = path.rfind('\\');
+    if (cut == std::string_view::npos) return false;
+    std::string dir;
+    std::vector<std::string> names;
+    if (host_path(path.substr(0, cut), true, dir) || read_dir(dir, names)) return false;
+    std::string_view name = path.substr(cut + 1);
+    for (const std::string& n : names) {
+        struct stat st;
+        if (same_dos_name(n, name) && ::stat((dir + "/" + n).c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+            !S_ISDIR(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
 int drive::list(std::string_view canonical_dir, std::string_view pattern,
                 std::vector<dir_entry>& out) const {
     out.clear();

@@ -133,6 +133,9 @@ public:
     // writes: write protection and the disk access do not apply.
     int provide_directory(std::string_view path);
     int provide_file(std::string_view path, std::string_view contents);
+    // The host holds something by this name that is neither a plain file nor a
+    // directory (a FIFO, socket or device): DOS can neither read it nor write it.
+    bool holds_other_than_file(std::string_view path) const;
 
 private:
     friend struct drive_peer;

@@ -93,6 +93,71 @@ TEST(bios_clock, dos_date_and_time_follow_the_machine_clock) {
     EXPECT_EQ(time.cl, 1);
 }
 
+// DOS's set-date and set-time calls move the PC's clock: the date, the time, the
+// tick count and what a file written afterwards carries. Values that are no
+// date or time are refused with AL FFh and change nothing.
+TEST(bios_clock, dos_sets_the_pcs_clock_and_refuses_what_is_no_date_or_time) {
+    struct call {
+        uint8_t ah, ch, cl, dh, dl;
+        uint16_t cx;
+        uint8_t al;  // what DOS answers
+    };
+    const call calls[] = {
+        {0x2B, 0, 0, 2, 30, 2000, 0xFF},  // 30 February
+        {0x2B, 0, 0, 2, 29, 2100, 0xFF},  // past 2099
+        {0x2B, 0, 0, 1, 1, 1979, 0xFF},
+        {0x2B, 0, 0, 13, 1, 2000, 0xFF},
+        {0x2D, 24, 0, 0, 0, 0, 0xFF},
+        {0x2D, 0, 60, 0, 0, 0, 0xFF},
+        {0x2D, 0, 0, 0, 100, 0, 0xFF},
+        {0x2B, 0, 0, 2, 29, 2000, 0},  // a leap day
+        {0x2D, 23, 59, 58, 50, 0, 0},
+    };
+    testing::test_pc t([](pc_config& c) { c.boot_clock = 1798070400 + 13 * 3600; });  // 2026-12-24 13:00
+    std::vector<uint8_t> answers;
+    regs date, time, later;
+    uint32_t ticks = 0;
+    t.add_program("SETCLK", [&](int, char**) {
+        for (const call& c : calls) {
+            regs r;
+            r.ah = c.ah;
+            r.ch = c.ch;
+            r.cl = c.cl;
+            r.dh = c.dh;
+            r.dl = c.dl;
+            if (c.ah == 0x2B) r.cx = c.cx;
+            crt::intdos(&r, &r);
+            answers.push_back(r.al);
+        }
+        date.ah = 0x2A;
+        crt::intdos(&date, &date);
+        time.ah = 0x2C;
+        crt::intdos(&time, &time);
+        ticks = crt::peek(bda::segment, bda::tick_count) | uint32_t(crt::peek(bda::segment, bda::tick_count + 2)) << 16;
+        crt::delay(2000);  // past midnight
+        later.ah = 0x2A;
+        crt::intdos(&later, &later);
+        crt::FILE* f = crt::fopen("C:\\STAMP.TXT", "w");
+        crt::fputs("x", f);
+        crt::fclose(f);
+        return 0;
+    });
+    ASSERT_EQ(t.run("wait-prompt\ntype \"setclk\\r\"\nwait-prompt\ntype \"dir \\\\stamp.txt\\r\"\nwait-prompt\n"), 0)
+        << t.failure();
+    ASSERT_EQ(answers.size(), std::size(calls));
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], calls[i].al) << "call " << i;
+    EXPECT_EQ(date.cx, 2000);
+    EXPECT_EQ(date.dh, 2);
+    EXPECT_EQ(date.dl, 29);
+    EXPECT_EQ(date.al, 2);  // a Tuesday
+    EXPECT_EQ(time.ch, 23);
+    EXPECT_EQ(time.cl, 59);
+    EXPECT_EQ(time.dh, 58);
+    EXPECT_NEAR(double(ticks), (86400 - 1.5) * 1193182.0 / 65536, 1);
+    EXPECT_EQ(later.dh * 100 + later.dl, 301) << "the clock runs on from what was set";
+    EXPECT_NE(t.pc().screen_text().find("03-01-00"), std::string::npos) << t.pc().screen_text();
+}
+
 TEST(bios_equipment, memory_size_and_printer_ports_come_from_the_configuration) {
     testing::test_pc t([](pc_config& c) {
         c.memory_kb = 512;

@@ -1,5 +1,8 @@
 // What boot puts on drive C:, and what it leaves alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "pc/dos/program.h"
 #include "tests/support/test_pc.h"
@@ -27,6 +30,17 @@ TEST(boot_drive, files_that_exist_are_never_overwritten) {
     EXPECT_EQ(t.read_file("gridward/gwlog.exe"), "mine");
     EXPECT_FALSE(t.exists("GRIDWARD"));
     EXPECT_TRUE(t.exists("gridward/GWMACRO.EXE"));
+}
+
+// A program-directory file that is a FIFO (or a socket) on the host can be
+// neither kept nor written: the boot says so, and the PC does not start. (A
+// directory by the file's name stays: the program then finds its file missing.)
+TEST(boot_drive, a_file_in_place_that_is_not_a_plain_file_is_named) {
+    testing::test_pc t;
+    ::mkdir(t.host("GRIDWARD").c_str(), 0755);
+    ::mkfifo(t.host("GRIDWARD/GRIDWARD.SCR").c_str(), 0644);
+    EXPECT_NE(t.run("wait-prompt\n"), 0);
+    EXPECT_EQ(t.failure(), "C:\\GRIDWARD\\GRIDWARD.SCR is not a plain file");
 }
 
 TEST(boot_programs, the_programs_start_by_name_or_by_full_path) {

@@ -10,6 +10,7 @@
 
 #include "pc/crt/crt.h"
 #include "pc/crt/stdio.h"
+#include "tests/command/command_cases.h"
 #include "tests/support/dos_calls.h"
 #include "tests/support/test_pc.h"
 
@@ -17,39 +18,10 @@ namespace pc {
 namespace {
 
 using testing::at_prompt;
+using testing::command_case;
+using testing::prepare;
+using testing::run_cases;
 using testing::test_pc;
-
-// One case: the lines typed at the prompt, and what the screen and the drive
-// show afterwards.
-struct command_case {
-    const char* what;
-    std::vector<std::string> lines;
-    std::vector<std::string> shown = {}, not_shown = {};
-    std::function<void(const test_pc&)> check = {};
-};
-
-// Every case starts from C:\D with A.TXT, a read-only RO.TXT and an empty SUB.
-void prepare(test_pc& t) {
-    testing::make_dirs(t.host(""), {"D", "D/SUB"});
-    t.write_file("D/A.TXT", "alpha\r\nsecond line\r\n\x1Ahidden");
-    t.write_file("D/RO.TXT", "ro");
-    ::chmod(t.host("D/RO.TXT").c_str(), 0444);
-}
-
-void run_cases(const std::vector<command_case>& cases, std::function<void(test_pc&)> setup = {}) {
-    for (const command_case& c : cases) {
-        test_pc t;
-        prepare(t);
-        if (setup) setup(t);
-        ASSERT_EQ(t.run(at_prompt(c.lines)), 0) << c.what << ": " << t.failure();
-        std::string screen = t.pc().screen_text();
-        for (const std::string& s : c.shown)
-            EXPECT_NE(screen.find(s), std::string::npos) << c.what << ": " << s << "\n" << screen;
-        for (const std::string& s : c.not_shown)
-            EXPECT_EQ(screen.find(s), std::string::npos) << c.what << ": " << s << "\n" << screen;
-        if (c.check) c.check(t);
-    }
-}
 
 TEST(command_builtins, dir_lists_what_matches) {
     run_cases({
@@ -167,7 +139,9 @@ TEST(command_builtins, path_and_set_shape_the_environment) {
             {"set removes", {"set gw=1", "set gw=", "env"}, {}, {}, [&](const test_pc&) {
                  EXPECT_EQ(seen.find("GW="), std::string::npos) << seen;
              }},
-            {"set syntax", {"set nothing"}, {"Syntax error"}},
+            {"set syntax", {"set nothing", "set =x"}, {"Syntax error\n\nC:\\GRIDWARD>set =x\nSyntax error"}},
+            {"written straight after the name", {"path=c:\\\\d", "path", "path;", "path"},
+             {"PATH=C:\\D\n", "No Path"}},
             {"set too much",
              {"set v1=" + std::string(110, 'x'), "set v2=" + std::string(110, 'x'), "set v3=" + std::string(110, 'x'),
               "set v4=" + std::string(110, 'x'), "set v5=" + std::string(110, 'x'), "set"},
@@ -245,8 +219,8 @@ TEST(command_batch, parameters_echo_off_and_programs) {
         setup);
 }
 
-// A batch file that names another hands over to it: the rest of the first is not
-// run, and nothing nests, so one that names itself loops until Ctrl-Break, which
+// A batch file that names another without CALL hands over to it: the rest of
+// the first is not run, so one that names itself loops until Ctrl-Break, which
 // asks "Terminate batch job (Y/N)?".
 TEST(command_batch, a_batch_file_hands_over_to_the_one_it_names) {
     test_pc t;

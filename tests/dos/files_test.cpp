@@ -145,6 +145,12 @@ TEST(dos_files, errors_name_what_is_missing_or_refused) {
         {"rmdir a file", [&] { return call::error_of(call::with_name(0x3A, 0, "THERE.TXT")); },
          dos::err_path_not_found},
         {"another drive", [&] { return call::open("A:\\THERE.TXT", 0, h); }, dos::err_invalid_drive},
+        // A device answers to its name everywhere: nothing can be made by it.
+        {"mkdir by a device's name", [&] { return call::error_of(call::with_name(0x39, 0, "FULL\\CON")); },
+         dos::err_access_denied},
+        {"mkdir by a device's name with an extension",
+         [&] { return call::error_of(call::with_name(0x39, 0, "LPT1.DIR")); }, dos::err_access_denied},
+        {"rename to a device's name", [&] { return call::rename("THERE.TXT", "AUX.TXT"); }, dos::err_access_denied},
     };
     std::vector<int> got;
     ASSERT_TRUE(run_program(t, [&] {
@@ -154,6 +160,8 @@ TEST(dos_files, errors_name_what_is_missing_or_refused) {
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(got[i], rows[i].expected) << rows[i].what;
     EXPECT_TRUE(t.exists("GRIDWARD/FULL/IN.TXT"));
     EXPECT_TRUE(t.exists("GRIDWARD/THERE.TXT"));
+    EXPECT_FALSE(t.exists("GRIDWARD/FULL/CON"));
+    EXPECT_FALSE(t.exists("GRIDWARD/LPT1.DIR"));
 }
 
 TEST(dos_files, rename_moves_and_refuses_an_existing_target) {
