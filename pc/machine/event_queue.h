@@ -101,12 +101,28 @@ private:
     };
     static bool later(const entry& a, const entry& b) { return a.at != b.at ? a.at > b.at : a.id > b.id; }
 
-    uint32_t take_slot();
-    void free_slot(uint32_t s);
+    // An event is scheduled and run for every tick and serial byte: the common
+    // paths are inline, the rare ones (a new block, a longer array) are not.
+    uint32_t take_slot() {
+        if (free_count_ == 0) return new_slot();
+        return free_slots_[--free_count_];
+    }
+    [[gnu::noinline]] uint32_t new_slot();
+    void free_slot(uint32_t s) {
+        slot_at(s).clear();
+        free_slots_[free_count_++] = s;  // it has room for every slot made
+    }
     event_id push(nanoseconds at, uint32_t s, bool idle);
     // Takes the earliest entry off; its time goes to at_popped_, its slot (still
     // holding the callback) is returned.
-    uint32_t pop_front();
+    uint32_t pop_front() {
+        const entry& e = pending_.back();
+        at_popped_ = e.at;
+        if (!e.idle) --work_count_;
+        uint32_t s = e.slot;
+        pending_.pop_back();
+        return s;
+    }
 
     // Pending events, the latest first and the next one last. Few are pending at
     // once (a tick, a byte or two on each line, a script's wait), so a sorted array
@@ -119,7 +135,8 @@ private:
     slot& slot_at(uint32_t s) { return blocks_[s / block_size][s % block_size]; }
     std::vector<std::unique_ptr<slot[]>> blocks_;
     uint32_t slot_count_ = 0;
-    std::vector<uint32_t> free_slots_;
+    std::vector<uint32_t> free_slots_;  // as long as the slots made; the first free_count_ are free
+    uint32_t free_count_ = 0;
     nanoseconds at_popped_ = 0;
     event_id next_id_ = 1;
     int64_t work_count_ = 0;

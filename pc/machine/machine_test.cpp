@@ -139,7 +139,7 @@ TEST_F(machine_fixture, a_handler_that_releases_its_own_program_finishes_its_cal
     m.interrupt(0x62, r);
     EXPECT_EQ(seen, (std::vector<int>{5, 1}));
     EXPECT_EQ(m.calls_into(7), 0);
-    EXPECT_EQ(m.code.find(at).fn, nullptr);
+    EXPECT_EQ(m.code.find(at), nullptr);
     EXPECT_EQ(m.code.owner_at(at), 0u);
 }
 
