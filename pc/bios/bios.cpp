@@ -35,6 +35,7 @@ void bios::install() {
     hook(0x12, [](bios& b, regs& r) { b.int12(r); });
     hook(0x13, [](bios& b, regs& r) { b.int13(r); });
     hook(0x16, [](bios& b, regs& r) { b.int16(r); });
+    keyboard_entry_ = m.get_vector(0x16);
     hook(0x17, [](bios& b, regs& r) { b.int17(r); });
     hook(0x1A, [](bios& b, regs& r) { b.int1a(r); });
     hook(0x14, [](bios& b, regs& r) { b.int14(r); });
@@ -147,14 +148,7 @@ void bios::int16(regs& r) {
         break;
     case 0x01:
     case 0x11:
-        m.enable();
-        m.interrupt_point();
-        if (kbd.buffer_get(word, false)) {
-            r.ax = word;
-            r.set_zero(false);
-        } else {
-            r.set_zero(true);
-        }
+        key_status(r);
         break;
     case 0x02:
     case 0x12:
@@ -165,6 +159,18 @@ void bios::int16(regs& r) {
         break;
     default:
         break;
+    }
+}
+
+void bios::key_status(regs& r) {
+    m.enable();
+    m.interrupt_point();
+    uint16_t word;
+    if (kbd.buffer_get(word, false)) {
+        r.ax = word;
+        r.set_zero(false);
+    } else {
+        r.set_zero(true);
     }
 }
 
