@@ -8,11 +8,13 @@ namespace crt {
 namespace bound {
 pc::machine* the_machine = nullptr;
 pc::dos::kernel* the_kernel = nullptr;
+pc::memory* the_memory = nullptr;
 }  // namespace bound
 
 void bind(pc::machine* m, pc::dos::kernel* k) {
     bound::the_machine = m;
     bound::the_kernel = k;
+    bound::the_memory = m ? &m->mem : nullptr;
 }
 
 int int86(int vec, regs* in, regs* out) {
@@ -42,7 +44,7 @@ pc::code_area& running_code_area() {
 
 far_ptr getvect(int vec) { return machine().get_vector(uint8_t(vec)); }
 void setvect(int vec, far_ptr handler) { machine().set_vector(uint8_t(vec), handler); }
-void chain_intr(far_ptr previous, regs& r) { machine().call_far(previous, r); }
+void chain_to_code(far_ptr previous, regs& r) { machine().call_far(previous, r); }
 
 uint8_t peekb(uint16_t seg, uint16_t off) { return machine().mem.read8(far_ptr{seg, off}); }
 void pokeb(uint16_t seg, uint16_t off, uint8_t v) { machine().mem.write8(far_ptr{seg, off}, v); }

@@ -27,6 +27,7 @@ void bind(pc::machine* m, pc::dos::kernel* k);
 namespace bound {
 extern pc::machine* the_machine;
 extern pc::dos::kernel* the_kernel;
+extern pc::memory* the_memory;  // the machine's
 }  // namespace bound
 inline pc::machine& machine() { return *bound::the_machine; }
 inline pc::dos::kernel& kernel() { return *bound::the_kernel; }
@@ -63,8 +64,12 @@ far_ptr interrupt_handler(F&& fn) {
 }
 far_ptr getvect(int vec);
 void setvect(int vec, far_ptr handler);
-// Passes an interrupt on to the handler that was there before.
-void chain_intr(far_ptr previous, regs& r);
+// Passes an interrupt on to the handler that was there before. Most hooks chain
+// to an IRET (the BIOS's or DOS's "nothing here"): that is seen here, inline.
+void chain_to_code(far_ptr previous, regs& r);
+inline void chain_intr(far_ptr previous, regs& r) {
+    if (bound::the_memory->read8(previous) != pc::iret_opcode) chain_to_code(previous, r);
+}
 
 // ---- far memory ----
 uint8_t peekb(uint16_t seg, uint16_t off);

@@ -29,6 +29,7 @@ event_id event_queue::push(nanoseconds at, uint32_t s, bool idle) {
         --i;
     }
     p[i] = e;
+    if (at < next_at_) next_at_ = at;
     if (!idle) ++work_count_;
     return id;
 }
@@ -39,6 +40,7 @@ void event_queue::cancel(event_id id) {
     if (!it->idle) --work_count_;
     uint32_t s = it->slot;
     pending_.erase(it);
+    note_next();
     free_slot(s);
 }
 
