@@ -100,6 +100,9 @@ public:
     uint64_t free_bytes() const;
     // Up to `max` bytes from the start of a file (a program file's stub).
     int read_start(std::string_view path, size_t max, std::string& out) const;
+    // Up to `max` bytes from `offset` of a file, and its length: a look from the
+    // host's side (a host face reading a log), which is no disk access of the PC.
+    int read_at(std::string_view path, uint64_t offset, size_t max, std::string& out, uint64_t& length) const;
 
     // Files. A directory cannot be opened (err_access_denied); opening a read-only
     // file for writing is refused as write-protected. Create makes a new file or
