@@ -13,6 +13,8 @@ struct gwpc_options {
     frontend_kind frontend = frontend_kind::window;
     std::string script;
     std::string control_socket;
+    std::string nut;        // [ADDR:]PORT of the NUT network server, or empty
+    std::string nut_users;  // its USER PASSWORD file
     bool help = false;
     bool version = false;
 };
