@@ -24,11 +24,19 @@ void event_log_watch::start(const pc::dos::drive& drive, std::string path) {
     read_ = 0;
     partial_.clear();
     shutdown_logged_ = false;
+    read_again_ = true;
+    changes_ = drive.changes();
     look();
 }
 
 void event_log_watch::look() {
     if (!drive_) return;
+    uint64_t changes = drive_->changes();
+    if (changes == changes_ && !read_again_) return;
+    // The count moves just before a change reaches the host's file: the look after
+    // the one that saw it move reads again.
+    read_again_ = changes != changes_;
+    changes_ = changes;
     std::string bytes;
     uint64_t length = 0;
     if (drive_->read_at(path_, read_, look_max, bytes, length) != pc::dos::err_none) return;  // none yet
@@ -38,6 +46,7 @@ void event_log_watch::look() {
         if (drive_->read_at(path_, 0, look_max, bytes, length) != pc::dos::err_none) return;
     }
     read_ += bytes.size();
+    if (read_ < length) read_again_ = true;  // the rest at the next look
     for (char c : bytes) {
         if (c == '\n') {
             take_line(partial_);

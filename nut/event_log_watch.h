@@ -2,8 +2,8 @@
 // gwlog's event log, PWR_LOG.TXT, as the NUT server reads it from the host's side:
 // a "Shutdown Activated." line after the last "GridWard Started." one means gwlog
 // has begun its shutdown. The file is read through drive C:'s own reads, as a look
-// from the host that is no disk access of the PC, and only what was appended since
-// the last look is read.
+// from the host that is no disk access of the PC; it is read only when the PC has
+// changed something on the drive since, and then only what was appended.
 #include <cstdint>
 #include <string>
 
@@ -26,6 +26,8 @@ private:
     const pc::dos::drive* drive_ = nullptr;
     std::string path_;
     uint64_t read_ = 0;     // bytes of the file taken so far
+    uint64_t changes_ = 0;  // the drive's count of changes at the last read
+    bool read_again_ = false;
     std::string partial_;   // a line not yet ended
     bool shutdown_logged_ = false;
 };

@@ -29,8 +29,19 @@ struct nut_event_log : ::testing::Test {
         ::rmdir((root + "/GRIDWARD").c_str());
         ::rmdir(root.c_str());
     }
-    void append(const std::string& bytes) {
-        std::ofstream(root + "/GRIDWARD/PWR_LOG.TXT", std::ios::binary | std::ios::app) << bytes;
+    // As gwlog appends, through the drive: the watch reads when the PC has changed
+    // something on it.
+    void append(pc::dos::drive& d, const std::string& bytes) {
+        pc::dos::drive::file f;
+        if (d.open("\\GRIDWARD\\PWR_LOG.TXT", pc::dos::file_access::write, f) != pc::dos::err_none) {
+            ASSERT_EQ(d.create("\\GRIDWARD\\PWR_LOG.TXT", 0, f), pc::dos::err_none);
+        }
+        int64_t at = 0;
+        d.seek(f, 0, pc::dos::seek_from::end, at);
+        uint16_t done = 0;
+        ASSERT_EQ(d.write(f, reinterpret_cast<const uint8_t*>(bytes.data()), uint16_t(bytes.size()), done),
+                  pc::dos::err_none);
+        d.close(f);
     }
 };
 
@@ -39,27 +50,40 @@ TEST_F(nut_event_log, a_shutdown_counts_until_the_next_start) {
     event_log_watch w;
     w.start(drive, "\\GRIDWARD\\PWR_LOG.TXT");  // no log yet
     EXPECT_FALSE(w.shutdown_logged());
-    append(event("GridWard Started.") + event("Inverter On."));
+    append(drive, event("GridWard Started.") + event("Inverter On."));
     w.look();
     EXPECT_FALSE(w.shutdown_logged());
     // A line seen in two pieces counts once it is whole.
     std::string shutdown = event("Shutdown Activated.");
-    append(shutdown.substr(0, 30));
+    append(drive, shutdown.substr(0, 30));
     w.look();
     EXPECT_FALSE(w.shutdown_logged());
-    append(shutdown.substr(30));
+    append(drive, shutdown.substr(30));
     w.look();
     EXPECT_TRUE(w.shutdown_logged());
-    append(event("Low Battery."));
+    append(drive, event("Low Battery."));
     w.look();
     EXPECT_TRUE(w.shutdown_logged());
     // gridward deletes the log, and gwlog makes it again: what was learnt stays.
-    ::unlink((root + "/GRIDWARD/PWR_LOG.TXT").c_str());
+    ASSERT_EQ(drive.remove("\\GRIDWARD\\PWR_LOG.TXT"), pc::dos::err_none);
     w.look();
-    append(event("Low Battery."));
+    append(drive, event("Low Battery."));
     w.look();
     EXPECT_TRUE(w.shutdown_logged());
-    append(event("GridWard Terminated.") + event("GridWard Started."));
+    append(drive, event("GridWard Terminated.") + event("GridWard Started."));
+    w.look();
+    EXPECT_FALSE(w.shutdown_logged());
+
+    // Nothing changed on the drive: nothing is read (a host's own edit is not the PC's).
+    w.look();  // the look after a change reads once more
+    std::ofstream(root + "/GRIDWARD/PWR_LOG.TXT", std::ios::binary | std::ios::app) << event("Shutdown Activated.");
+    w.look();
+    w.look();
+    EXPECT_FALSE(w.shutdown_logged());
+    append(drive, event("Inverter Off."));
+    w.look();
+    EXPECT_TRUE(w.shutdown_logged());  // read with what the PC appended
+    append(drive, event("GridWard Started."));
     w.look();
     EXPECT_FALSE(w.shutdown_logged());
 
@@ -67,12 +91,12 @@ TEST_F(nut_event_log, a_shutdown_counts_until_the_next_start) {
     event_log_watch again;
     again.start(drive, "\\GRIDWARD\\PWR_LOG.TXT");
     EXPECT_FALSE(again.shutdown_logged());
-    append(event("Shutdown Activated.") + std::string(500, 'x') + "\r\n");  // a line no gwlog writes
+    append(drive, event("Shutdown Activated.") + std::string(500, 'x') + "\r\n");  // a line no gwlog writes
     again.look();
     EXPECT_TRUE(again.shutdown_logged());
     // A shutdown text elsewhere in a line is not gwlog's.
     event_log_watch third;
-    append(event("GridWard Started.") + "Shutdown Activated.            \r\n");
+    append(drive, event("GridWard Started.") + "Shutdown Activated.            \r\n");
     third.start(drive, "\\GRIDWARD\\PWR_LOG.TXT");
     EXPECT_FALSE(third.shutdown_logged());
 }

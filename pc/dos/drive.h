@@ -64,6 +64,9 @@ public:
     // Called just before each host call that goes to the disk (`write` for one
     // that changes it), so the PC's disk access, with its latency, happens then.
     void on_disk_access(std::function<void(bool write)> hook) { disk_access_ = std::move(hook); }
+    // How many changes the PC has made to the drive: a host face that watches a file
+    // looks again only when this has moved (it moves just before each change).
+    uint64_t changes() const { return changes_; }
     // The machine's clock (local time as if it were UTC). With it, what DOS
     // writes is stamped with the machine's time, not the host's: the host file's
     // modification time keeps it, so listings and file dates report it.
@@ -141,6 +144,7 @@ private:
     // !must_exist (it is then spelt in upper case). Errors as for the queries.
     int host_path(std::string_view path, bool must_exist, std::string& out) const;
     void disk_access(bool write) const {
+        if (write) ++changes_;
         if (disk_access_) disk_access_(write);
     }
     // The machine's time on a file just written, or a directory just made.
@@ -151,6 +155,7 @@ private:
     bool write_protected_ = false;
     std::function<void(bool write)> disk_access_;
     std::function<int64_t()> clock_;
+    mutable uint64_t changes_ = 0;
 };
 
 // Packs a host time into DOS's date and time words (local time).

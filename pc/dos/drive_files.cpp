@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "pc/dos/drive.h"
@@ -82,8 +83,9 @@ int drive::read_at(std::string_view path, uint64_t offset, size_t max, std::stri
     if (fd < 0) return err_access_denied;
     struct stat st {};
     if (::fstat(fd, &st) == 0) length = uint64_t(st.st_size);
-    out.resize(max);
-    ssize_t n = offset < length ? ::pread(fd, out.data(), max, off_t(offset)) : 0;
+    size_t wanted = offset < length ? size_t(std::min<uint64_t>(max, length - offset)) : 0;
+    out.resize(wanted);
+    ssize_t n = wanted ? ::pread(fd, out.data(), wanted, off_t(offset)) : 0;
     ::close(fd);
     if (n < 0) return err_access_denied;
     out.resize(size_t(n));

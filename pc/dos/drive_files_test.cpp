@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -361,8 +362,11 @@ TEST_F(drive_host, only_what_goes_to_the_disk_counts_as_a_disk_access) {
     };
     for (const row& r : rows) {
         accesses.clear();
+        uint64_t changes = d.changes();
         EXPECT_EQ(r.call(), r.err) << r.what;
         EXPECT_EQ(accesses, r.accesses) << r.what;
+        // What a host face watching the drive counts: every write, nothing else.
+        EXPECT_EQ(d.changes() - changes, uint64_t(std::count(accesses.begin(), accesses.end(), 'w'))) << r.what;
     }
     EXPECT_EQ(contents(root / "MADE/F.TXT"), "f");
 }
