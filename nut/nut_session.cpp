@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "nut/request_words.h"
 
@@ -14,7 +15,10 @@ constexpr char ups_description[] = "Zolvan TORVALE UPS watched by gwlog";
 constexpr char protocol_version[] = "1.2";
 constexpr char help_text[] = "Commands: HELP VER NETVER GET LIST SET INSTCMD LOGIN LOGOUT USERNAME PASSWORD STARTTLS";
 
-bool is(const std::string& word, const char* name) { return ::strcasecmp(word.c_str(), name) == 0; }
+// The whole word, in any case: a NUL inside it is no end of it.
+bool is(const std::string& word, const char* name) {
+    return word.size() == std::strlen(name) && ::strncasecmp(word.data(), name, word.size()) == 0;
+}
 bool ours(const std::string& ups) { return is(ups, ups_name); }
 std::string err(const char* word) { return std::string("ERR ") + word + "\n"; }
 

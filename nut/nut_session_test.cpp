@@ -112,6 +112,25 @@ TEST_F(nut_session_rig, reads_and_their_errors) {
     EXPECT_EQ(answer, "ERR INVALID-ARGUMENT\n");
 }
 
+// A NUL inside a word is no end of it: such a word matches none of ours, and so is
+// never repeated in an answer.
+TEST_F(nut_session_rig, a_nul_is_no_end_of_a_word) {
+    nut_session s(service, "127.0.0.1");
+    using namespace std::string_literals;
+    struct row {
+        std::string request, answer;
+    };
+    for (const row& r : {row{"LIST VAR\0X gridward"s, "ERR INVALID-ARGUMENT\n"},
+                         row{"GET VAR gridward\0junk ups.status"s, "ERR UNKNOWN-UPS\n"},
+                         row{"GET VAR gridward ups.status\0junk"s, "ERR VAR-NOT-SUPPORTED\n"},
+                         row{"GET DESC gridward ups.status\0junk"s, "ERR VAR-NOT-SUPPORTED\n"},
+                         row{"VER\0"s, "ERR UNKNOWN-COMMAND\n"}}) {
+        std::string answer;
+        s.line(r.request, answer);
+        EXPECT_EQ(answer, r.answer) << r.request;
+    }
+}
+
 // What needs gwlog's data says why it has none; the rest answers as ever.
 TEST_F(nut_session_rig, without_data_the_reads_say_why) {
     struct state_row {

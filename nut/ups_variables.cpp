@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "common/ups_protocol.h"
 
@@ -56,8 +57,9 @@ std::string tenths(int v) {
 }  // namespace
 
 const variable_info* find_variable_info(const std::string& name) {
+    // The whole name: a NUL inside it is no end of it.
     for (const variable_info& i : infos)
-        if (::strcasecmp(i.name, name.c_str()) == 0) return &i;
+        if (name.size() == std::strlen(i.name) && ::strncasecmp(i.name, name.data(), name.size()) == 0) return &i;
     return nullptr;
 }
 

@@ -125,6 +125,7 @@ TEST(nut_variables, every_name_is_known_in_any_case) {
     EXPECT_GT(find_variable_info("ups.status")->string_size, 0);
     EXPECT_EQ(find_variable_info("ups.load")->string_size, 0);
     EXPECT_EQ(find_variable_info("ups.firmware"), nullptr);
+    EXPECT_EQ(find_variable_info(std::string("ups.status\0x", 12)), nullptr);
 }
 
 }  // namespace
