@@ -43,7 +43,7 @@ const char* usage() {
            "  --control SOCKET       accept scenario lines on a Unix socket while running\n"
            "\n"
            "Watching the UPS from other machines:\n"
-           "  --nut [ADDR:]PORT      serve gwlog's readings as a NUT server, UPS \"gridward\"\n"
+           "  --nut [ADDR:]PORT      serve the resident monitor's readings as a NUT server\n"
            "                         (upsc, upsmon; NUT's port is 3493); ADDR default 127.0.0.1\n"
            "  --nut-users FILE       USER PASSWORD lines that upsmon may log in with; only\n"
            "                         its owner may read the file\n"
