@@ -76,4 +76,15 @@ bool load_chars_are_a_number(const char load[3]);
 // load after it), NUL-ended; false, with an empty record, when the answer is
 // 114 characters or shorter, the frame fails its test or the load is no number.
 constexpr int resident_record_length = 41;
+// Where the record holds what it took from the frame and the load answer.
+namespace record_at {
+constexpr int clock = 0;          // month, day, hour, minute, second: 10 digits
+constexpr int inverter = 11;      // "0": off
+constexpr int alarm_word = 14;    // 4 hexadecimal digits
+constexpr int volts_in = 18, volts_out = 22;  // 4 digits each
+constexpr int battery_volts = 26; // tenths of a volt, 4 digits
+constexpr int runtime = 30;       // minutes, 4 digits
+constexpr int temperature = 34;   // degrees Celsius, 4 characters ("-005" below zero)
+constexpr int load = 38;          // percent, 3 characters
+}  // namespace record_at
 bool resident_status_record(const char* answer, int length, char record[resident_record_length + 1]);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "nut/nut_server.h"
 #include "pc/boot/computer.h"
 #include "pc/boot/options.h"
 #include "gwpc/programs.h"
@@ -157,6 +158,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gwpc: %s\n", error.c_str());
             return 2;
         }
+    }
+
+    std::unique_ptr<nut::nut_server> nut_server;
+    if (!o.nut.empty()) {
+        nut_server = std::make_unique<nut::nut_server>(pc, std::string("gwpc ") + GW_VERSION + " - GridWard's NUT server");
+        if (!nut_server->open(o.nut, o.nut_users, error)) {
+            std::fprintf(stderr, "gwpc: %s\n", error.c_str());
+            return 2;
+        }
+        std::fprintf(stderr, "gwpc: NUT server on %s, UPS %s\n", nut_server->address().c_str(), nut::ups_name);
     }
 
     std::unique_ptr<pc::terminal_frontend> term;

@@ -95,9 +95,7 @@ int resident::main(int argc, char** argv) {
 
     monitor_hours_ = cnf_.monitor_hours;
     port_index_ = port_index(cnf_);
-    if (cnf_.runtime_threshold < 4) cnf_.runtime_threshold = 4;
-    if (cnf_.off_delay > cnf_.runtime_threshold - 2) cnf_.off_delay = int16_t(cnf_.runtime_threshold - 2);
-    if (cnf_.off_delay < 1) cnf_.off_delay = 1;
+    cnf_bound_for_resident(cnf_);
     if (monitor_hours_ < 2) {
         crt::printf("\nDefault used: total monitoring time is 8 hours.\n\a");
         monitor_hours_ = 8;

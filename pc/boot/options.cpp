@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "pc/net/listen_address.h"
+
 namespace pc {
 
 const char* usage() {
@@ -44,6 +46,12 @@ const char* usage() {
            "  --script FILE          run a scenario; exit 0 when every expectation is met\n"
            "  --trace FILE           write the machine trace\n"
            "  --control SOCKET       accept scenario lines on a Unix socket while running\n"
+           "\n"
+           "Watching the UPS from other machines:\n"
+           "  --nut [ADDR:]PORT      serve the resident monitor's readings as a NUT server\n"
+           "                         (upsc, upsmon; NUT's port is 3493); ADDR default 127.0.0.1\n"
+           "  --nut-users FILE       USER PASSWORD lines that upsmon may log in with; only\n"
+           "                         its owner may read the file\n"
            "\n"
            "  --help, -h             this text\n"
            "  --version              gwpc's version\n"
@@ -226,6 +234,14 @@ bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
             if (!value(o.pc.trace_file)) return false;
         } else if (a == "--control") {
             if (!value(o.control_socket)) return false;
+        } else if (a == "--nut") {
+            if (!value(o.nut)) return false;
+            net::listen_address where;
+            if (!net::parse_listen_address(o.nut, where))
+                return error = "--nut takes [ADDR:]PORT (ADDR numeric, an IPv6 one in brackets)", false;
+        } else if (a == "--nut-users") {
+            if (!value(o.nut_users)) return false;
+            if (o.nut_users.empty()) return error = "--nut-users needs a file", false;
         } else if (a == "--read-only") {
             o.pc.read_only = true;
         } else if (a == "--disk-latency") {
@@ -248,6 +264,7 @@ bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
                false;
     if (!o.vnc_web.empty() && vnc_web_port(o.vnc_port) < 1)
         return error = "--vnc-web serves its page on the VNC port less 100: give --vnc a port above 100", false;
+    if (!o.nut_users.empty() && o.nut.empty()) return error = "--nut-users needs --nut", false;
     if (!frontend_given) {
         if (!o.script.empty()) o.frontend = frontend_kind::headless;
         else {

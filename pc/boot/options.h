@@ -17,6 +17,8 @@ struct gwpc_options {
     std::string vnc_address = "127.0.0.1";
     int vnc_port = 0;
     std::string vnc_password_file, vnc_web;
+    std::string nut;        // [ADDR:]PORT of the NUT network server, or empty
+    std::string nut_users;  // its USER PASSWORD file
     bool help = false;
     bool version = false;
 };

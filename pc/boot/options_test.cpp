@@ -57,6 +57,15 @@ TEST(gwpc_options, nonsense_is_refused_with_a_reason) {
         {{"--vnc-password-file", "pw"}, "--vnc-password-file needs --vnc"},
         {{"--vnc-web", "/usr/share/novnc"}, "--vnc-web needs --vnc"},
         {{"--vnc", "99", "--vnc-web", "/usr/share/novnc"}, "--vnc-web serves its page"},
+        {{"--nut", ""}, "--nut takes"},
+        {{"--nut", "65536"}, "--nut takes"},
+        {{"--nut", "localhost:3493"}, "--nut takes"},
+        {{"--nut", "1.2.3:3493"}, "--nut takes"},
+        {{"--nut", "::1:3493"}, "--nut takes"},
+        {{"--nut", "127.0.0.1:"}, "--nut takes"},
+        {{"--nut", "3493x"}, "--nut takes"},
+        {{"--nut-users", "/tmp/users"}, "--nut-users needs --nut"},
+        {{"--nut", "3493", "--nut-users", ""}, "--nut-users needs a file"},
     };
     for (const row& r : rows) {
         gwpc_options o;

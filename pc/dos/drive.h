@@ -64,6 +64,9 @@ public:
     // Called just before each host call that goes to the disk (`write` for one
     // that changes it), so the PC's disk access, with its latency, happens then.
     void on_disk_access(std::function<void(bool write)> hook) { disk_access_ = std::move(hook); }
+    // How many changes the PC has made to the drive: a host face that watches a file
+    // looks again only when this has moved (it moves just before each change).
+    uint64_t changes() const { return changes_; }
     // The machine's clock (local time as if it were UTC). With it, what DOS
     // writes is stamped with the machine's time, not the host's: the host file's
     // modification time keeps it, so listings and file dates report it.
@@ -102,6 +105,9 @@ public:
     uint64_t free_bytes() const;
     // Up to `max` bytes from the start of a file (a program file's stub).
     int read_start(std::string_view path, size_t max, std::string& out) const;
+    // Up to `max` bytes from `offset` of a file, and its length: a look from the
+    // host's side (a host face reading a log), which is no disk access of the PC.
+    int read_at(std::string_view path, uint64_t offset, size_t max, std::string& out, uint64_t& length) const;
 
     // Files. A directory cannot be opened (err_access_denied); opening a read-only
     // file for writing is refused as write-protected. Create makes a new file or
@@ -143,6 +149,7 @@ private:
     // !must_exist (it is then spelt in upper case). Errors as for the queries.
     int host_path(std::string_view path, bool must_exist, std::string& out) const;
     void disk_access(bool write) const {
+        if (write) ++changes_;
         if (disk_access_) disk_access_(write);
     }
     // The machine's time on a file just written, or a directory just made.
@@ -153,6 +160,7 @@ private:
     bool write_protected_ = false;
     std::function<void(bool write)> disk_access_;
     std::function<int64_t()> clock_;
+    mutable uint64_t changes_ = 0;
 };
 
 // Packs a host time into DOS's date and time words (local time).

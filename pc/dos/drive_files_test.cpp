@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -69,6 +70,14 @@ TEST_F(drive_host, files_are_written_read_moved_and_cut) {
     std::string start;
     EXPECT_EQ(d.read_start("\\DOCS\\README.TXT", 3, start), err_none);
     EXPECT_EQ(start, "hel");
+    // A look from the host: any part, and how long the file is.
+    uint64_t length = 0;
+    EXPECT_EQ(d.read_at("\\DOCS\\README.TXT", 2, 2, start, length), err_none);
+    EXPECT_EQ(start, "ll");
+    EXPECT_EQ(length, 5u);
+    EXPECT_EQ(d.read_at("\\DOCS\\README.TXT", 9, 2, start, length), err_none);
+    EXPECT_EQ(start, "");
+    EXPECT_EQ(d.read_at("\\DOCS\\NONE.TXT", 0, 2, start, length), err_file_not_found);
 }
 
 TEST_F(drive_host, a_file_tells_when_it_was_changed) {
@@ -209,6 +218,7 @@ TEST_F(drive_host, no_operation_reaches_through_a_link_that_leads_outside) {
     drive::file f;
     uint8_t attributes = 0;
     std::string start;
+    uint64_t length = 0;
     std::vector<dir_entry> entries;
     const std::vector<op> ops = {
         {"open a file link", [&] { return d.open("\\SECRET.TXT", file_access::read, f); }, err_access_denied},
@@ -229,6 +239,8 @@ TEST_F(drive_host, no_operation_reaches_through_a_link_that_leads_outside) {
          err_access_denied},
         {"attributes outside", [&] { return d.attributes("\\SECRET.TXT", attributes); }, err_access_denied},
         {"read the start of a file outside", [&] { return d.read_start("\\SECRET.TXT", 10, start); },
+         err_access_denied},
+        {"look at a file outside", [&] { return d.read_at("\\SECRET.TXT", 0, 10, start, length); },
          err_access_denied},
         {"list a directory outside", [&] { return d.list("\\SIBLING", "*.*", entries); }, err_access_denied},
         {"provide a file outside", [&] { return d.provide_file("\\SIBLING\\NEW.TXT", "x"); }, err_access_denied},
@@ -313,6 +325,7 @@ TEST_F(drive_host, only_what_goes_to_the_disk_counts_as_a_disk_access) {
     int64_t at = 0;
     uint8_t attributes = 0;
     std::string start;
+    uint64_t length = 0;
     std::vector<dir_entry> entries;
     struct row {
         const char* what;
@@ -334,6 +347,7 @@ TEST_F(drive_host, only_what_goes_to_the_disk_counts_as_a_disk_access) {
         {"set attributes", [&] { return d.set_attributes("\\NEW.TXT", attr_archive); }, err_none, ""},
         {"list", [&] { return d.list("\\", "*.*", entries); }, err_none, ""},
         {"read the start", [&] { return d.read_start("\\NEW.TXT", 8, start); }, err_none, ""},
+        {"look from the host", [&] { return d.read_at("\\NEW.TXT", 0, 8, start, length); }, err_none, ""},
         {"rename", [&] { return d.rename("\\NEW.TXT", "\\RENAMED.TXT"); }, err_none, "w"},
         {"remove", [&] { return d.remove("\\RENAMED.TXT"); }, err_none, "w"},
         {"make a directory", [&] { return d.make_directory("\\SUB"); }, err_none, "w"},
@@ -348,8 +362,11 @@ TEST_F(drive_host, only_what_goes_to_the_disk_counts_as_a_disk_access) {
     };
     for (const row& r : rows) {
         accesses.clear();
+        uint64_t changes = d.changes();
         EXPECT_EQ(r.call(), r.err) << r.what;
         EXPECT_EQ(accesses, r.accesses) << r.what;
+        // What a host face watching the drive counts: every write, nothing else.
+        EXPECT_EQ(d.changes() - changes, uint64_t(std::count(accesses.begin(), accesses.end(), 'w'))) << r.what;
     }
     EXPECT_EQ(contents(root / "MADE/F.TXT"), "f");
 }
