@@ -79,7 +79,7 @@ void poll_cycle(gridward_run& run, monitor_state& m) {
         source.frame = m.frame;
         source.load = m.load;
     }
-    display_readings(m.panel_edges, m.panel_digits, source, run.ups.ups_type, run.cnf.temp_unit);
+    display_readings(m.panel_edges, m.panel_digits, source, ups_type_of(run.ups.ups_type), run.cnf.temp_unit);
 }
 
 void idle_wait(gridward_run& run, monitor_state& m) {

@@ -100,7 +100,7 @@ int open_source(gridward_run& run, monitor_state& m) {
         return 1;
     }
     if (!modem) port.serial_open(m.port);
-    send_unpaced(port, ups_wake_up);
+    send_wake_up(port);
     ups_access_codes codes;
     load_ups_access_codes(run.program_dir, codes);
     int type = ups_type_check(run.ups, port, notices, codes, index);

@@ -104,7 +104,7 @@ void terminal(gridward_run& run) {
     kit_editor_clear(text);
     text_view_show(run);
     port.serial_flush();
-    kit_set_key_wait_hook([&run, &port, text](int code) { return session_hook(port, text, run.ups.ups_type, code); });
+    kit_set_key_wait_hook([&run, &port, text](int code) { return session_hook(port, text, ups_type_of(run.ups.ups_type), code); });
     mouse_pointer_show();
     kit_mouse_refresh()->event = KIT_MOUSE_CLEARED;
     kit_window_run(screen);
@@ -162,7 +162,7 @@ int session_action(void* data, int) {
     port.serial_open(s->cfg);
     int link_ok = run.cnf.link_modem ? dial_ups(port, notices, run.cnf) : 1;
     if (link_ok) {
-        for (const char* p = ups_wake_up; *p; ++p) port.serial_putc(uint8_t(*p));
+        send_wake_up(port);
         ups_access_codes codes;
         load_ups_access_codes(run.program_dir, codes);
         if (ups_type_check(run.ups, port, notices, codes, index) != -1) terminal(run);

@@ -1,6 +1,6 @@
 #include "shell/session_terminal.h"
 
-#include "common/ups_protocol.h"
+#include "link/ups_link.h"
 #include "pc/bios/key_codes.h"
 #include "pc/kit/kit_editor.h"
 #include "pc/kit/kit_keys.h"
@@ -9,15 +9,7 @@ namespace gridward {
 
 namespace {
 
-constexpr double pace = 0.06, drain = 0.2;
 constexpr uint16_t right_button = 0x18, middle_button = 0x60;
-
-void send_paced(serial_port& port, const char* text) {
-    for (const char* p = text; *p; ++p) {
-        port.serial_putc(uint8_t(*p));
-        port.wait_seconds(pace);
-    }
-}
 
 // One received character into the window: a backspace erases the last one shown.
 void show_received(serial_port& port, kit_editor* text) {
@@ -48,12 +40,10 @@ uint8_t session_shown_byte(uint8_t received) {
     return received;
 }
 
-uint16_t session_hook(serial_port& port, kit_editor* text, int ups_type, int code) {
+uint16_t session_hook(serial_port& port, kit_editor* text, const ups_type_entry& type, int code) {
     switch (code) {
     case KIT_HOOK_START:
-        // A type-1 UPS echoes only after E1; every session begins with a fresh line.
-        if (ups_type == 1) send_paced(port, ups_echo_on);
-        port.serial_putc(0x0D);
+        start_command_line(port, type);
         return KIT_NO_KEY;
     case KIT_HOOK_WAIT_FIRST:
     case KIT_HOOK_WAIT: {
@@ -63,18 +53,7 @@ uint16_t session_hook(serial_port& port, kit_editor* text, int ups_type, int cod
         return KIT_NO_KEY;
     }
     case KIT_HOOK_STOP:
-        if (ups_type == 1) {
-            send_paced(port, ups_echo_off);
-            send_paced(port, ups_session_end_type1);
-        } else {
-            for (const char* p = ups_access_end; *p; ++p) port.serial_putc(uint8_t(*p));
-        }
-        // What the UPS still says is not shown: let it finish.
-        port.wait_seconds(drain);
-        while (port.serial_rx_count()) {
-            port.serial_flush();
-            port.wait_seconds(drain);
-        }
+        end_command_line(port, type);
         return KIT_NO_KEY;
     default:
         return KIT_NO_KEY;
