@@ -105,7 +105,7 @@ void view(gridward_run& run, crt::FILE* f, int mode) {
     kit_editor_load(text, f);
     kit_editor_end(text);
     crt::fclose(f);
-    run.serial.serial_flush();
+    run.ups.flush();
     kit_set_key_wait_hook([](int code) -> uint16_t {
         if (code != KIT_HOOK_WAIT_FIRST && code != KIT_HOOK_WAIT) return KIT_NO_KEY;
         return (kit_mouse_refresh()->event & 0x78) ? key_codes::esc : KIT_NO_KEY;

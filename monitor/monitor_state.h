@@ -4,20 +4,14 @@
 #include <cstdint>
 
 #include "analysis/frames.h"
-#include "common/uart.h"
 #include "common/ups_protocol.h"
 #include "pc/crt/crt.h"
 
 namespace gridward {
 
 struct monitor_state {
-    // The source: the resident monitor (and its identifier), or the modem's link.
-    int resident_found = 0;
-    uint8_t mux_id = 0;
-    int link_established = 0;
+    // Esc read in an idle wait: the monitor ends when the wait has run out.
     int exit_requested = 0;
-
-    port_config port{};
 
     // The current readings: the cycle's frame and load, or the resident's record.
     char frame[status_frame_length + 1] = {};

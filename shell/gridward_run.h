@@ -5,7 +5,7 @@
 
 #include "common/cnf_record.h"
 #include "link/serial_port.h"
-#include "link/ups_link.h"
+#include "link/ups_session.h"
 #include "pc/crt/crt.h"
 #include "pc/crt/stdio.h"
 #include "shell/config_file.h"
@@ -92,10 +92,10 @@ struct gridward_run {
     int graphics_mode = 1;  // 0 in colour or monochrome text
     tick_counters ticks;    // tick_counter, tx_timeout_ticks, tx_timed_out
     messages msg;
-    ups_link_state ups;
-    // The serial driver: one for the run, shared by the rooms that use the port,
-    // so its interrupt handler is made once and its state lives as long as the run.
-    serial_port serial{ticks};
+    // The UPS: one session for the run, shared by the rooms that use the port, so
+    // the driver's interrupt handler is made once, and the type found and the
+    // driver's state live as long as the run.
+    ups_session ups{ticks, cnf, program_dir, message_notices(msg)};
     kit_window* screens[screen_count] = {};
     int quit_requested = 0;  // the menu loop ends before its next round
     // The action of code c is menu_action_table[c / 10 - 1][c % 10 - 1].

@@ -3,7 +3,6 @@
 // the run's room slot "session".
 #include <cstdint>
 
-#include "common/uart.h"
 #include "pc/crt/crt.h"
 
 namespace gridward {
@@ -17,8 +16,6 @@ struct session_state {
     uint16_t under_frame = 0;
     // The critical-error handler that fails the call, registered once.
     pc::far_ptr fail_handler;
-    // The session's port, as the run's serial driver keeps a pointer to it.
-    port_config cfg{};
 };
 
 // The run's session state (made on first use); null when every slot is taken.
