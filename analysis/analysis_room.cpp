@@ -1,7 +1,7 @@
 #include "analysis/analysis_room.h"
 
 #include "analysis/data_log.h"
-#include "analysis/frames.h"
+#include "shell/frames.h"
 #include "analysis/graphs.h"
 #include "analysis/print_screen.h"
 #include "common/file_names.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "analysis/frames.h"
+#include "shell/frames.h"
 #include "analysis/graph_table.h"
 #include "analysis/graphs.h"
 #include "pc/bios/key_codes.h"

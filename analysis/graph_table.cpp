@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "analysis/frames.h"
+#include "shell/frames.h"
 #include "pc/crt/crt.h"
 #include "pc/gfx/gfx.h"
 #include "pc/kit/kit_help.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "analysis/screen_area.h"
+#include "shell/screen_area.h"
 #include "common/file_names.h"
 #include "pc/crt/stdio.h"
 #include "shell/gridward_run.h"

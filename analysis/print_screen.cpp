@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "analysis/frames.h"
+#include "shell/frames.h"
 #include "analysis/pcx_export.h"
-#include "analysis/screen_area.h"
+#include "shell/screen_area.h"
 #include "pc/crt/crt.h"
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_help.h"

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "analysis/frames.h"
 #include "common/file_names.h"
 #include "pc/bios/key_codes.h"
 #include "pc/kit/kit_editor.h"
@@ -157,7 +156,6 @@ void register_report_viewer_actions(gridward_run& run) {
         std::strcpy(state->session_name, "SESSION");
     register_action(run, menu_power_log, show_text_report);
     register_action(run, menu_saved_sessions, show_text_report);
-    set_text_view_frame(run, draw_text_view_frame);
 }
 
 }  // namespace gridward

@@ -3,7 +3,7 @@
 // the program run.
 #include <cstdint>
 
-#include "analysis/frames.h"
+#include "shell/frames.h"
 #include "common/ups_protocol.h"
 #include "pc/crt/crt.h"
 

@@ -1,6 +1,6 @@
 #include "monitor/poll_cycle.h"
 
-#include "analysis/frames.h"
+#include "shell/frames.h"
 #include "link/ups_session.h"
 #include "monitor/monitor_state.h"
 #include "monitor/panels.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "analysis/frames.h"
+#include "shell/frames.h"
 #include "link/ups_session.h"
 #include "monitor/monitor_state.h"
 #include "monitor/panels.h"

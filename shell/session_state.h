@@ -10,9 +10,8 @@ namespace gridward {
 struct gridward_run;
 
 struct session_state {
-    // The text view: the frame's drawing (handed in from above shell) and the
-    // DOS block holding the screen beneath the frame while it is up (0: none).
-    void (*draw_frame)() = nullptr;
+    // The text view: the DOS block holding the screen beneath the frame while it
+    // is up (0: none).
     uint16_t under_frame = 0;
     // The critical-error handler that fails the call, registered once.
     pc::far_ptr fail_handler;

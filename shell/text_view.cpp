@@ -4,28 +4,25 @@
 #include "pc/gfx/gfx.h"
 #include "pc/kit/kit_editor.h"
 #include "pc/kit/kit_window.h"
+#include "shell/frames.h"
 #include "shell/gridward_run.h"
 #include "shell/session_state.h"
 
 namespace gridward {
 
 namespace {
-// The text-view frame's outer rectangle.
-constexpr int frame_left = 8, frame_top = 28, frame_right = 631, frame_bottom = 307;
+// What the frame covers beyond the window's own save-under.
+constexpr frame_rect under_frame = text_view_frame.outer;
 }  // namespace
 
 session_state* session_state_of(gridward_run& run) { return room_state<session_state>(run, "session"); }
 
 kit_editor* text_view_editor(gridward_run& run) { return kit_editor_of(run.screens[scr_on_line], 0); }
 
-void set_text_view_frame(gridward_run& run, void (*draw)()) {
-    if (session_state* s = session_state_of(run)) s->draw_frame = draw;
-}
-
 void text_view_show(gridward_run& run) {
     kit_window* screen = run.screens[scr_on_line];
     session_state* s = session_state_of(run);
-    if (!run.graphics_mode || !s || !s->draw_frame) {
+    if (!run.graphics_mode || !s) {
         kit_window_paint(screen, KIT_PAINT_ALL);
         return;
     }
@@ -33,15 +30,16 @@ void text_view_show(gridward_run& run) {
     gfx_set_clip_region(0, 0, 639, 349);
     // The frame reaches beyond the window's own save-under: keep what it covers.
     if (!s->under_frame) {
-        long size = gfx_image_size(frame_left, frame_top, frame_right, frame_bottom);
+        long size = gfx_image_size(under_frame.left, under_frame.top, under_frame.right, under_frame.bottom);
         uint16_t block = 0;
         if (size > 0 && crt::allocmem(uint16_t(size / 16 + 1), &block) == -1) {
-            gfx_get_image(frame_left, frame_top, frame_right, frame_bottom, pc::far_ptr{block, 0});
+            gfx_get_image(under_frame.left, under_frame.top, under_frame.right, under_frame.bottom,
+                          pc::far_ptr{block, 0});
             s->under_frame = block;
         }
     }
     kit_window_paint(screen, KIT_PAINT_ALL);
-    s->draw_frame();
+    draw_text_view_frame();
 }
 
 void text_view_frame_put_back(gridward_run& run) {
@@ -49,7 +47,7 @@ void text_view_frame_put_back(gridward_run& run) {
     if (!run.graphics_mode || !s || !s->under_frame) return;
     mouse_pointer_hide();
     gfx_set_viewport_whole_screen();
-    gfx_put_image(frame_left, frame_top, pc::far_ptr{s->under_frame, 0});
+    gfx_put_image(under_frame.left, under_frame.top, pc::far_ptr{s->under_frame, 0});
     mouse_pointer_show();
     crt::freemem(s->under_frame);
     s->under_frame = 0;

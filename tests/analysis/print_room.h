@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frames.h"
+#include "shell/frames.h"
 #include "analysis/print_screen.h"
 #include "pc/gfx/gfx.h"
 #include "pc/kit/kit_keys.h"

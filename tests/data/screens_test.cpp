@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frames.h"
+#include "shell/frames.h"
 #include "common/cnf_record.h"
 #include "pc/crt/stdio.h"
 #include "pc/kit/kit_editor.h"
