@@ -1,12 +1,12 @@
 #include "analysis/analysis_room.h"
 
 #include "analysis/data_log.h"
-#include "shell/frames.h"
 #include "analysis/graphs.h"
 #include "analysis/print_screen.h"
 #include "common/file_names.h"
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_window.h"
+#include "shell/frames.h"
 #include "shell/gridward_run.h"
 
 namespace gridward {

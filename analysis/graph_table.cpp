@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "shell/frames.h"
 #include "pc/crt/crt.h"
 #include "pc/gfx/gfx.h"
 #include "pc/kit/kit_help.h"
 #include "pc/kit/kit_keys.h"
+#include "shell/frames.h"
 #include "shell/messages.h"
 
 namespace gridward {

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "shell/frames.h"
 #include "analysis/pcx_export.h"
-#include "shell/screen_area.h"
 #include "pc/crt/crt.h"
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_help.h"
+#include "shell/frames.h"
 #include "shell/gridward_run.h"
+#include "shell/screen_area.h"
 
 namespace gridward {
 

@@ -3,9 +3,9 @@
 // the program run.
 #include <cstdint>
 
-#include "shell/frames.h"
 #include "common/ups_protocol.h"
 #include "pc/crt/crt.h"
+#include "shell/frames.h"
 
 namespace gridward {
 

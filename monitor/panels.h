@@ -1,9 +1,9 @@
 #pragma once
 // The monitor's six panels: their labels, and the readings drawn into them from
 // a status frame (the port or the modem) or from the resident's status record.
-#include "shell/frames.h"
 #include "common/ups_types.h"
 #include "pc/crt/crt.h"
+#include "shell/frames.h"
 
 namespace gridward {
 

@@ -1,6 +1,5 @@
 #include "monitor/poll_cycle.h"
 
-#include "shell/frames.h"
 #include "link/ups_session.h"
 #include "monitor/monitor_state.h"
 #include "monitor/panels.h"
@@ -9,6 +8,7 @@
 #include "pc/gfx/gfx.h"
 #include "pc/kit/kit_help.h"
 #include "pc/kit/kit_keys.h"
+#include "shell/frames.h"
 #include "shell/gridward_run.h"
 #include "shell/messages.h"
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "shell/frames.h"
 #include "link/ups_session.h"
 #include "monitor/monitor_state.h"
 #include "monitor/panels.h"
@@ -13,6 +12,7 @@
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_keys.h"
 #include "pc/kit/kit_window.h"
+#include "shell/frames.h"
 #include "shell/gridward_run.h"
 #include "shell/messages.h"
 

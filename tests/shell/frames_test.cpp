@@ -1,9 +1,9 @@
 // The shared frames and backgrounds, pixel for pixel.
 #include <gtest/gtest.h>
 
-#include "shell/frames.h"
 #include "pc/crt/crt.h"
 #include "pc/gfx/gfx.h"
+#include "shell/frames.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {
