@@ -202,17 +202,17 @@ int print_form_key_handler(kit_window*, uint16_t key) {
 
 void print_screen(gridward_run& run, int caller) {
     kit_window* form = run.screens[scr_print_select];
-    print_choice* choice = room_state<print_choice>(run, "print");
-    if (!form || !choice) {
+    print_choice& choice = room_state<print_choice>(run);
+    if (!form) {
         ring_bell();
         return;
     }
-    if (ask_choice(form, *choice) != print_accepted) return;
-    if (choice->print_to_file) {
-        export_pcx(run, choice->print_file_name);
+    if (ask_choice(form, choice) != print_accepted) return;
+    if (choice.print_to_file) {
+        export_pcx(run, choice.print_file_name);
         return;
     }
-    int port = print_port(*choice);
+    int port = print_port(choice);
     if (!printer_ready(printer_call(0x02, port, 0))) {
         ring_bell();
         return;

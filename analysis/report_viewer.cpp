@@ -25,7 +25,7 @@ constexpr int report_path_size = 96;
 constexpr int load_accepted = 2;
 constexpr int choice_delete = 1, choice_keep = 2, choice_print = 3;
 
-struct viewer_state {
+struct viewer_state : room_extension {
     // The name last typed on "load_session_screen", offered again next time.
     char session_name[session_name_length + 1] = {};
 };
@@ -135,14 +135,10 @@ void closing_choice(gridward_run& run, int mode, const char* path) {
 
 int show_text_report(void* data, int code) {
     gridward_run& run = run_of(data);
-    viewer_state* state = room_state<viewer_state>(run, "report_viewer");
-    if (!state) {
-        box(run, "Insufficient memory.");
-        return 0;
-    }
+    viewer_state& state = room_state<viewer_state>(run);
     int mode = code == menu_power_log ? menu_power_log : menu_saved_sessions;
     char path[report_path_size];
-    crt::FILE* f = choose_file(run, *state, mode, path);
+    crt::FILE* f = choose_file(run, state, mode, path);
     if (!f) return 0;
     view(run, f, mode);
     closing_choice(run, mode, path);
@@ -152,8 +148,7 @@ int show_text_report(void* data, int code) {
 }  // namespace
 
 void register_report_viewer_actions(gridward_run& run) {
-    if (viewer_state* state = room_state<viewer_state>(run, "report_viewer"))
-        std::strcpy(state->session_name, "SESSION");
+    std::strcpy(room_state<viewer_state>(run).session_name, "SESSION");
     register_action(run, menu_power_log, show_text_report);
     register_action(run, menu_saved_sessions, show_text_report);
 }

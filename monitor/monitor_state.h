@@ -1,15 +1,16 @@
 #pragma once
-// What one run of the real-time monitor works with, kept in the room's slot for
-// the program run.
+// What one run of the real-time monitor works with, kept by the program's run
+// as the room's state.
 #include <cstdint>
 
 #include "common/ups_protocol.h"
 #include "pc/crt/crt.h"
 #include "shell/frames.h"
+#include "shell/room_state.h"
 
 namespace gridward {
 
-struct monitor_state {
+struct monitor_state : room_extension {
     // Esc read in an idle wait: the monitor ends when the wait has run out.
     int exit_requested = 0;
 

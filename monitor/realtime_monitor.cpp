@@ -97,14 +97,13 @@ void close_monitor(gridward_run& run) {
 
 int run_realtime_monitor(void* data, int) {
     gridward_run& run = run_of(data);
-    monitor_state* m = room_state<monitor_state>(run, "monitor");
-    if (!m) return 0;
-    m->exit_requested = 0;
-    if (!open_source(run, *m)) return 0;
-    draw_screen(run, *m);
-    while (!m->exit_requested) {
-        poll_cycle(run, *m);
-        idle_wait(run, *m);
+    monitor_state& m = room_state<monitor_state>(run);
+    m.exit_requested = 0;
+    if (!open_source(run, m)) return 0;
+    draw_screen(run, m);
+    while (!m.exit_requested) {
+        poll_cycle(run, m);
+        idle_wait(run, m);
     }
     close_monitor(run);
     return 0;

@@ -10,7 +10,6 @@
 #include "pc/kit/kit_keys.h"
 #include "pc/kit/kit_window.h"
 #include "shell/gridward_run.h"
-#include "shell/session_state.h"
 #include "shell/session_terminal.h"
 #include "shell/text_view.h"
 

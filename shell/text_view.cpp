@@ -6,7 +6,6 @@
 #include "pc/kit/kit_window.h"
 #include "shell/frames.h"
 #include "shell/gridward_run.h"
-#include "shell/session_state.h"
 
 namespace gridward {
 
@@ -15,27 +14,25 @@ namespace {
 constexpr frame_rect under_frame = text_view_frame.outer;
 }  // namespace
 
-session_state* session_state_of(gridward_run& run) { return room_state<session_state>(run, "session"); }
-
 kit_editor* text_view_editor(gridward_run& run) { return kit_editor_of(run.screens[scr_on_line], 0); }
 
 void text_view_show(gridward_run& run) {
     kit_window* screen = run.screens[scr_on_line];
-    session_state* s = session_state_of(run);
-    if (!run.graphics_mode || !s) {
+    text_view_state& s = run.text_view;
+    if (!run.graphics_mode) {
         kit_window_paint(screen, KIT_PAINT_ALL);
         return;
     }
     gfx_set_viewport_whole_screen();
     gfx_set_clip_region(0, 0, 639, 349);
     // The frame reaches beyond the window's own save-under: keep what it covers.
-    if (!s->under_frame) {
+    if (!s.under_frame) {
         long size = gfx_image_size(under_frame.left, under_frame.top, under_frame.right, under_frame.bottom);
         uint16_t block = 0;
         if (size > 0 && crt::allocmem(uint16_t(size / 16 + 1), &block) == -1) {
             gfx_get_image(under_frame.left, under_frame.top, under_frame.right, under_frame.bottom,
                           pc::far_ptr{block, 0});
-            s->under_frame = block;
+            s.under_frame = block;
         }
     }
     kit_window_paint(screen, KIT_PAINT_ALL);
@@ -43,25 +40,20 @@ void text_view_show(gridward_run& run) {
 }
 
 void text_view_frame_put_back(gridward_run& run) {
-    session_state* s = session_state_of(run);
-    if (!run.graphics_mode || !s || !s->under_frame) return;
+    text_view_state& s = run.text_view;
+    if (!run.graphics_mode || !s.under_frame) return;
     mouse_pointer_hide();
     gfx_set_viewport_whole_screen();
-    gfx_put_image(under_frame.left, under_frame.top, pc::far_ptr{s->under_frame, 0});
+    gfx_put_image(under_frame.left, under_frame.top, pc::far_ptr{s.under_frame, 0});
     mouse_pointer_show();
-    crt::freemem(s->under_frame);
-    s->under_frame = 0;
+    crt::freemem(s.under_frame);
+    s.under_frame = 0;
 }
 
 int print_text_view(gridward_run& run, kit_editor* text) {
-    session_state* s = session_state_of(run);
-    pc::far_ptr fail;
-    if (s && !s->fail_handler.null()) fail = s->fail_handler;
-    else {
-        // A printer that is off or out of paper fails the write: no question.
-        fail = crt::interrupt_handler([](crt::regs& r) { r.al = 3; });
-        if (s) s->fail_handler = fail;
-    }
+    pc::far_ptr& fail = run.text_view.fail_handler;
+    // A printer that is off or out of paper fails the write: no question.
+    if (fail.null()) fail = crt::interrupt_handler([](crt::regs& r) { r.al = 3; });
     pc::far_ptr before = crt::getvect(0x24);
     crt::setvect(0x24, fail);
     int printed = 0;

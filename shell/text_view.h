@@ -2,11 +2,23 @@
 // What the on-line session and the report viewer share around the text window
 // of "on_line_screen": the bevelled frame drawn around it in graphics, the
 // screen beneath the frame kept and put back, and the printing of the text.
+#include <cstdint>
+
+#include "pc/crt/crt.h"
+
 struct kit_editor;
 
 namespace gridward {
 
 struct gridward_run;
+
+// What the text view keeps for the whole run (the run's `text_view`).
+struct text_view_state {
+    // The DOS block holding the screen beneath the frame while it is up (0: none).
+    uint16_t under_frame = 0;
+    // The critical-error handler that fails the call, registered once.
+    pc::far_ptr fail_handler;
+};
 
 // The text window of "on_line_screen".
 kit_editor* text_view_editor(gridward_run& run);
