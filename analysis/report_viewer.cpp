@@ -107,7 +107,8 @@ void view(gridward_run& run, crt::FILE* f, int mode) {
     run.ups.flush();
     kit_set_key_wait_hook([](int code) -> uint16_t {
         if (code != KIT_HOOK_WAIT_FIRST && code != KIT_HOOK_WAIT) return KIT_NO_KEY;
-        return (kit_mouse_refresh()->event & 0x78) ? key_codes::esc : KIT_NO_KEY;
+        constexpr uint16_t leaving_clicks = KIT_MOUSE_RIGHT_EVENTS | KIT_MOUSE_MIDDLE_EVENTS;
+        return (kit_mouse_refresh()->event & leaving_clicks) ? key_codes::esc : KIT_NO_KEY;
     });
     mouse_pointer_show();
     kit_mouse_refresh()->event = KIT_MOUSE_CLEARED;

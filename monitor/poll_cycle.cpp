@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint16_t idle_ticks = 92;  // about five seconds between cycles
 constexpr int monitor_help_topic = 10;
-constexpr uint16_t right_pressed = 0x08;
 
 // Reads the UPS's answer to the load query and "F\r" over the open port; 1 with
 // a frame in m.frame.
@@ -51,7 +50,7 @@ void show_help() {
 
 int right_click_pending() {
     kit_mouse_event* e = kit_mouse_refresh();
-    if (e->event & KIT_MOUSE_CLEARED || !(e->event & right_pressed)) return 0;
+    if (e->event & KIT_MOUSE_CLEARED || !(e->event & KIT_MOUSE_RIGHT_PRESSED)) return 0;
     e->event = KIT_MOUSE_CLEARED;
     return 1;
 }

@@ -9,13 +9,15 @@ namespace gridward {
 
 namespace {
 
-constexpr uint16_t right_button = 0x18, middle_button = 0x60;
+// A right or middle click leaves the terminal as Esc does.
+constexpr uint16_t leaving_clicks = KIT_MOUSE_RIGHT_EVENTS | KIT_MOUSE_MIDDLE_EVENTS;
+constexpr uint8_t backspace = 0x08, line_feed = 0x0A;
 
 // One received character into the window: a backspace erases the last one shown.
 void show_received(serial_port& port, kit_editor* text) {
     uint8_t ch = uint8_t(port.serial_read(1)[0]);
     kit_editor_end(text);
-    if (ch == 0x08) {
+    if (ch == backspace) {
         kit_editor_move(text, 0, -1);
         int row = 0, col = 0;
         kit_editor_cursor(text, &row, &col);
@@ -30,13 +32,14 @@ void show_received(serial_port& port, kit_editor* text) {
 
 uint8_t session_key_byte(uint16_t key) {
     uint8_t scan = uint8_t(key >> 8);
-    if (scan == 0x3A || scan == 0x45 || scan == 0x46) return 0;
+    using namespace key_codes;
+    if (scan == scan_caps_lock || scan == scan_num_lock || scan == scan_scroll_lock) return 0;
     return uint8_t(key & 0xFF);
 }
 
 uint8_t session_shown_byte(uint8_t received) {
     if (received >= 0x80) return 0;
-    if (received < 0x20 && received != 0x0A && received != 0x08) return 0;
+    if (received < 0x20 && received != line_feed && received != backspace) return 0;
     return received;
 }
 
@@ -49,7 +52,7 @@ uint16_t session_hook(serial_port& port, kit_editor* text, const ups_type_entry&
     case KIT_HOOK_WAIT: {
         if (port.serial_rx_count()) show_received(port, text);
         kit_mouse_event* mouse = kit_mouse_refresh();
-        if (mouse->event & (right_button | middle_button)) return key_codes::esc;
+        if (mouse->event & leaving_clicks) return key_codes::esc;
         return KIT_NO_KEY;
     }
     case KIT_HOOK_STOP:
