@@ -21,8 +21,10 @@ public:
     template <class T>
     T& get() {
         static_assert(std::is_base_of_v<room_extension, T>, "a room's state derives from room_extension");
-        for (auto& state : states_)
-            if (typeid(*state) == typeid(T)) return static_cast<T&>(*state);
+        for (auto& state : states_) {
+            room_extension& kept = *state;
+            if (typeid(kept) == typeid(T)) return static_cast<T&>(kept);
+        }
         states_.push_back(std::make_unique<T>());
         return static_cast<T&>(*states_.back());
     }
