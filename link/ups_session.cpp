@@ -30,7 +30,7 @@ int ups_session::port_usable() {
         return 0;
     }
     if (!serial_port::port_present(index_)) {
-        char text[24];
+        char text[32];  // room for any int, though the index is 0 to 3
         std::snprintf(text, sizeof text, "COM%d not found.", index_ + 1);
         notices_.message_box(notices_.data, text, 2);
         return 0;
