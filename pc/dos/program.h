@@ -18,8 +18,8 @@ public:
 };
 
 struct program_info {
-    std::string name;                   // upper case, as in the stub: "GWLOG"
-    std::string file_name;              // installed as C:\GRIDWARD\<file_name>; empty: not installed
+    std::string name;                   // upper case, as in the stub: "COMMAND"
+    std::string file_name;              // its file in the program directory; empty: not installed
     uint16_t image_paragraphs = 0x1000; // the memory the program's image takes
     std::function<std::unique_ptr<program>()> make;
 };
