@@ -38,11 +38,14 @@ private:
 std::string stub_contents(std::string_view name);
 bool parse_stub(std::string_view contents, std::string& name);
 
+// How a program ended, as INT 21h 4Dh tells its parent in AH.
+enum class termination : uint8_t { normal = 0, ctrl_c = 1, critical_error = 2, stays_resident = 3 };
+
 // How a program ended, carried from the exit call to the start that waits for it.
 struct program_exit {
     uint8_t status = 0;
-    uint8_t how = 0;  // 0 normal, 1 Ctrl-C, 2 critical error, 3 stays resident
-    uint16_t keep_paragraphs = 0;
+    termination how = termination::normal;
+    uint16_t keep_paragraphs = 0;  // for one that stays resident
 };
 
 }  // namespace pc::dos
