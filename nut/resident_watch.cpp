@@ -4,12 +4,12 @@
 #include "common/file_names.h"
 #include "common/tsr_control.h"
 #include "common/ups_protocol.h"
+#include "pc/dos/psp.h"
 
 namespace nut {
 
 namespace {
 
-constexpr uint16_t psp_environment = 0x2C;
 constexpr size_t environment_max = 0x8000;
 constexpr size_t path_max = 128;
 
@@ -30,7 +30,7 @@ std::string resident_watch::program_directory_of(pc::far_ptr in_its_memory) cons
     const pc::memory& mem = pc_.m.mem;
     uint16_t psp = pc_.k.arena.owner_at(in_its_memory.linear());
     if (!psp) return {};
-    uint16_t env = mem.read16(pc::far_ptr{psp, psp_environment}.linear());
+    uint16_t env = mem.read16(pc::far_ptr{psp, pc::dos::psp::environment}.linear());
     if (!env || pc_.k.arena.owner_at(uint32_t(env) << 4) != psp) return {};
     uint32_t a = uint32_t(env) << 4;
     size_t i = 0;

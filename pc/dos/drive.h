@@ -78,7 +78,7 @@ public:
     // letters give err_invalid_drive. Characters DOS refuses in names (" * + , / : ;
     // < = > ? [ ] | and control characters; wildcards only when `wildcards`) give
     // err_path_not_found. ".." above the root gives err_path_not_found, and so does
-    // an empty part between two separators ("\GRIDWARD\\X.TXT"); one separator at
+    // an empty part between two separators ("\DATA\\X.TXT"); one separator at
     // the end is taken as none.
     // Every operation below takes a canonical path.
     // A directory's canonical path holds at most max_directory_path characters,

@@ -308,9 +308,9 @@ TEST_F(drive_host, a_write_protected_drive_refuses_every_change) {
     ASSERT_EQ(d.read(f, buf, 8, done), err_none);
     EXPECT_EQ(text_of(buf, done), "old");
     // The PC's own set-up is no DOS write: it still fills in what is missing.
-    EXPECT_EQ(d.provide_directory("\\GRIDWARD"), err_none);
-    EXPECT_EQ(d.provide_file("\\GRIDWARD\\NEW.TXT", "new"), err_none);
-    EXPECT_EQ(contents(root / "GRIDWARD/NEW.TXT"), "new");
+    EXPECT_EQ(d.provide_directory("\\PROGRAMS"), err_none);
+    EXPECT_EQ(d.provide_file("\\PROGRAMS\\NEW.TXT", "new"), err_none);
+    EXPECT_EQ(contents(root / "PROGRAMS/NEW.TXT"), "new");
 }
 
 TEST_F(drive_host, only_what_goes_to_the_disk_counts_as_a_disk_access) {
@@ -407,7 +407,7 @@ namespace pc::dos {
 // DOS sees only plain files and directories: a FIFO (or socket) by a program's
 // name would hold the PC in the host's open() for good.
 TEST_F(drive_host, what_is_neither_file_nor_directory_is_not_there) {
-    ASSERT_EQ(::mkfifo((root / "GWLOG.EXE").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((root / "TOOL.EXE").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo((root / "Docs" / "PIPE").c_str(), 0644), 0);
     drive d(root.string());
     drive::file f;
@@ -415,23 +415,23 @@ TEST_F(drive_host, what_is_neither_file_nor_directory_is_not_there) {
     std::vector<dir_entry> entries;
     uint8_t attributes = 0;
     const std::vector<op> ops = {
-        {"open to read", [&] { return d.open("\\GWLOG.EXE", file_access::read, f); }, err_file_not_found},
-        {"open to write", [&] { return d.open("\\GWLOG.EXE", file_access::write, f); }, err_file_not_found},
-        {"read a program's start", [&] { return d.read_start("\\GWLOG.EXE", 512, contents); }, err_file_not_found},
-        {"create over it", [&] { return d.create("\\GWLOG.EXE", 0, f); }, err_access_denied},
+        {"open to read", [&] { return d.open("\\TOOL.EXE", file_access::read, f); }, err_file_not_found},
+        {"open to write", [&] { return d.open("\\TOOL.EXE", file_access::write, f); }, err_file_not_found},
+        {"read a program's start", [&] { return d.read_start("\\TOOL.EXE", 512, contents); }, err_file_not_found},
+        {"create over it", [&] { return d.create("\\TOOL.EXE", 0, f); }, err_access_denied},
         {"attributes", [&] { return d.attributes("\\DOCS\\PIPE", attributes); }, err_file_not_found},
-        {"as a directory", [&] { return d.list("\\GWLOG.EXE", "*.*", entries); }, err_path_not_found},
-        {"on the way", [&] { return d.open("\\GWLOG.EXE\\X", file_access::read, f); }, err_path_not_found},
-        {"rename it", [&] { return d.rename("\\GWLOG.EXE", "\\OTHER.EXE"); }, err_file_not_found},
-        {"remove it", [&] { return d.remove("\\GWLOG.EXE"); }, err_file_not_found},
+        {"as a directory", [&] { return d.list("\\TOOL.EXE", "*.*", entries); }, err_path_not_found},
+        {"on the way", [&] { return d.open("\\TOOL.EXE\\X", file_access::read, f); }, err_path_not_found},
+        {"rename it", [&] { return d.rename("\\TOOL.EXE", "\\OTHER.EXE"); }, err_file_not_found},
+        {"remove it", [&] { return d.remove("\\TOOL.EXE"); }, err_file_not_found},
     };
     for (const op& o : ops) EXPECT_EQ(o.call(), o.err) << o.what;
     EXPECT_FALSE(f.is_open());
-    EXPECT_FALSE(d.exists("\\GWLOG.EXE"));
+    EXPECT_FALSE(d.exists("\\TOOL.EXE"));
     ASSERT_EQ(d.list("\\", "*.*", entries), err_none);
-    for (const dir_entry& e : entries) EXPECT_NE(e.name, "GWLOG.EXE");
+    for (const dir_entry& e : entries) EXPECT_NE(e.name, "TOOL.EXE");
     struct stat st {};
-    ASSERT_EQ(::lstat((root / "GWLOG.EXE").c_str(), &st), 0);
+    ASSERT_EQ(::lstat((root / "TOOL.EXE").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
 }
 
