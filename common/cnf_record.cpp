@@ -66,4 +66,10 @@ void cnf_decode(const uint8_t in[cnf_file_size], cnf_record& cnf) {
     cnf.temp_unit = char(in[at_temp_unit]);
 }
 
+void cnf_bound_for_resident(cnf_record& cnf) {
+    if (cnf.runtime_threshold < 4) cnf.runtime_threshold = 4;
+    if (cnf.off_delay > cnf.runtime_threshold - 2) cnf.off_delay = int16_t(cnf.runtime_threshold - 2);
+    if (cnf.off_delay < 1) cnf.off_delay = 1;
+}
+
 int port_index(const cnf_record& cnf) { return (cnf.com3 << 1) | cnf.com2 | (cnf.com4 * 3); }

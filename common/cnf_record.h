@@ -26,6 +26,10 @@ void cnf_set_defaults(cnf_record& cnf);
 void cnf_encode(const cnf_record& cnf, uint8_t out[cnf_file_size]);
 void cnf_decode(const uint8_t in[cnf_file_size], cnf_record& cnf);
 
+// gwlog's bounds on its own copy, in this order: a runtime threshold of at least 4
+// minutes, then an off delay of at most the threshold less 2 and at least 1.
+void cnf_bound_for_resident(cnf_record& cnf);
+
 // 0 to 3 for COM1 to COM4, from the port flags; above 3 only with flag values
 // other than 0 and 1, which every user of the port rejects.
 int port_index(const cnf_record& cnf);

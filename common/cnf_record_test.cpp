@@ -71,4 +71,21 @@ TEST(cnf_record_port, port_index_comes_from_the_flags) {
     }
 }
 
+// The resident's bounds, as the NUT server reports them too.
+TEST(cnf_record_bounds, threshold_first_then_the_off_delay_within_it) {
+    struct row {
+        int16_t threshold, delay, bounded_threshold, bounded_delay;
+    };
+    for (row r : {row{2, 9, 4, 2}, row{2, 5, 4, 2}, row{10, 0, 10, 1}, row{10, -3, 10, 1}, row{5, 2, 5, 2},
+                  row{5, 4, 5, 3}, row{-7, 1, 4, 1}}) {
+        cnf_record cnf;
+        cnf_set_defaults(cnf);
+        cnf.runtime_threshold = r.threshold;
+        cnf.off_delay = r.delay;
+        cnf_bound_for_resident(cnf);
+        EXPECT_EQ(cnf.runtime_threshold, r.bounded_threshold) << r.threshold << "/" << r.delay;
+        EXPECT_EQ(cnf.off_delay, r.bounded_delay) << r.threshold << "/" << r.delay;
+    }
+}
+
 }  // namespace

@@ -31,7 +31,7 @@ pc::computer& the_pc() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    pc::script::line_splitter lines(pc::script::control_line_max);
+    pc::net::line_splitter lines(pc::script::control_line_max);
     auto line = [](const std::string& l) {
         std::vector<pc::script::command> commands;
         std::string error;

@@ -9,9 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "gwpc/programs.h"
+#include "gwpc/usage.h"
+#include "nut/nut_server.h"
 #include "pc/boot/computer.h"
 #include "pc/boot/options.h"
-#include "gwpc/programs.h"
 #include "pc/devices/pty_line.h"
 #include "pc/front/terminal.h"
 #if GW_WINDOW
@@ -26,6 +28,19 @@
 
 namespace {
 
+// Why gwpc does not start, one "gwpc: " line for each line of `why`; status 2.
+int refuse(const std::string& why) {
+    for (size_t at = 0; at < why.size();) {
+        size_t end = why.find('\n', at);
+        if (end == std::string::npos) end = why.size();
+        std::fprintf(stderr, "gwpc: %s\n", why.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+    return 2;
+}
+
+void tell(const std::string& line) { std::fprintf(stderr, "gwpc: %s\n", line.c_str()); }
+
 bool make_dirs(const std::string& path) {
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i < path.size() && path[i] != '/') continue;
@@ -36,12 +51,135 @@ bool make_dirs(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The host directory of drive C:, made with its parents when it is not there.
+bool provide_drive_dir(const std::string& dir, bool& made, std::string& error) {
+    struct stat st {};
+    made = ::stat(dir.c_str(), &st) != 0;
+    if (make_dirs(dir)) return true;
+    error = "cannot use " + dir + " as drive C:";
+    return false;
+}
+
+void tell_where_a_new_drive_is(const std::string& dir) {
+    char* where = ::realpath(dir.c_str(), nullptr);
+    tell(std::string("drive C: is the new directory ") + (where ? where : dir.c_str()));
+    std::free(where);
+}
+
+// The terminal was chosen because there is no display to open a window on, not
+// because the options asked for it.
+void tell_if_terminal_for_want_of_a_display(const pc::gwpc_options& o) {
+    if (o.frontend == pc::frontend_kind::terminal && !o.was_given("--frontend"))
+        tell("no display (DISPLAY is not set); using the terminal");
+}
+
+// The VNC password, read before anything listens: a PC that will not start
+// opens nothing.
+bool read_vnc_password([[maybe_unused]] const pc::gwpc_options& o, [[maybe_unused]] std::string& password,
+                       std::string& error) {
+#if GW_VNC
+    if (o.vnc_password_file.empty()) return true;
+    if (!pc::read_vnc_password(o.vnc_password_file, password, error)) {
+        error = "--vnc-password-file " + error;
+        return false;
+    }
+    if (password.size() > pc::vnc_password_counts)
+        tell("VNC viewers check only the first " + std::to_string(pc::vnc_password_counts) +
+             " characters of the password");
+    return true;
+#else
+    if (!o.vnc_port) return true;
+    error = "this build has no VNC server (built without libvncserver)";
+    return false;
+#endif
+}
+
+#if GW_WINDOW
+using window_ptr = std::unique_ptr<pc::window_frontend>;
+#else
+struct window_ptr {};  // this build has none
+#endif
+
+// The window, when the options ask for one; the terminal when it cannot open.
+window_ptr open_window(pc::gwpc_options& o) {
+    window_ptr window;
+    if (o.frontend != pc::frontend_kind::window) return window;
+#if GW_WINDOW
+    window = std::make_unique<pc::window_frontend>();
+    std::string error;
+    if (window->start(error)) return window;
+    tell(error + "; using the terminal");
+    window.reset();
+#else
+    tell("this build has no window (built without SDL2); using the terminal");
+#endif
+    o.frontend = pc::frontend_kind::terminal;
+    return window;
+}
+
+// The PC with its programs on its drive: its far ends and printers set up (each
+// that cannot be says why), its pseudo-terminals named, drive C: given what it lacks.
+bool set_up_pc(pc::computer& pc, bool new_drive, std::string& error) {
+    error = pc.com.errors() + pc.printer_errors();
+    if (!error.empty()) return false;
+    for (int i = 0; i < 4; ++i)
+        if (pc::devices::pty_line* p = pc.com.pty(i))
+            tell("COM" + std::to_string(i + 1) + " is the pseudo-terminal " + p->path());
+    pc::install_system_programs(pc);
+    if (!pc.prepare_drive(error)) return false;
+    if (new_drive) tell_where_a_new_drive_is(pc.cfg.drive_dir);
+    return true;
+}
+
 struct keyboard_sink : pc::input_sink {
     pc::computer& pc;
     explicit keyboard_sink(pc::computer& p) : pc(p) {}
     void key(uint16_t key_word) override { pc.keyboard.press(key_word); }
     void mouse(int x, int y, int buttons) override { pc.mouse.report(x, y, buttons); }
 };
+
+// What drives the PC, shows it and lets others watch it, beside the window: each
+// lives as long as the PC runs.
+struct host_side {
+    explicit host_side(pc::computer& p) : pc(p), sink(p) {}
+    pc::computer& pc;
+    keyboard_sink sink;
+    std::unique_ptr<pc::script::runner> script, control_runner;
+    std::unique_ptr<pc::script::control_socket> control;
+    std::unique_ptr<nut::nut_server> nut_server;
+    std::unique_ptr<pc::terminal_frontend> term;
+#if GW_VNC
+    std::unique_ptr<pc::vnc_server> vnc;
+#endif
+};
+
+// The scenario of --script, started to end the PC when it is done.
+bool load_script(host_side& h, const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return error = "cannot read " + path, false;
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    h.script = std::make_unique<pc::script::runner>(h.pc, name);
+    if (!h.script->load(text.str(), error)) return error = name + ": " + error, false;
+    h.script->start(true);
+    return true;
+}
+
+// Scenario lines from the --control socket, for as long as the PC runs.
+bool open_control(host_side& h, const std::string& socket_path, std::string& error) {
+    h.control_runner = std::make_unique<pc::script::runner>(h.pc, "control");
+    h.control_runner->start(false);
+    h.control = std::make_unique<pc::script::control_socket>(h.pc.m, *h.control_runner);
+    return h.control->open(socket_path, error);
+}
+
+bool open_nut(host_side& h, const pc::gwpc_options& o, std::string& error) {
+    h.nut_server = std::make_unique<nut::nut_server>(h.pc, std::string("gwpc ") + GW_VERSION + " - GridWard's NUT server");
+    if (!h.nut_server->open(o.nut, o.nut_users, error)) return false;
+    tell("NUT server on " + h.nut_server->address() + ", UPS " + nut::ups_name);
+    return true;
+}
 
 // A terminal shows a graphics screen's text (the character shadow) in its colours,
 // and says where its pictures are.
@@ -51,191 +189,123 @@ std::string graphics_status(const pc::gwpc_options& o) {
            " shows them";
 }
 
-// The terminal was chosen because there is no display to open a window on, not
-// because the command line asked for it.
-bool terminal_for_want_of_a_display(const pc::gwpc_options& o, int argc, char** argv) {
-    if (o.frontend != pc::frontend_kind::terminal) return false;
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--frontend") return false;
+bool open_terminal(host_side& h, const pc::gwpc_options& o, std::string& error) {
+    h.term = std::make_unique<pc::terminal_frontend>(0, 1, o.pc.mouse);
+    if (!h.term->start(error)) return error += " (try --frontend headless with --script)", false;
+    pc::computer& pc = h.pc;
+    pc::terminal_frontend& term = *h.term;
+    pc.m.add_host_source({0, [&term, &h] { term.read_input(h.sink); }});
+    pc.m.present = [&pc, &term, status = graphics_status(o)] {
+        return term.present(pc.screen(), pc.adapter.graphics() ? status : std::string_view{});
+    };
+    pc.b.on_bell = [&term] { term.bell(); };
     return true;
+}
+
+#if GW_WINDOW
+// The window shows the PC, takes its keys and mouse and plays its speaker;
+// closing it powers the PC off.
+void attach_window(host_side& h, pc::window_frontend& window) {
+    pc::computer& pc = h.pc;
+    pc::host_source events;
+    events.fd = window.event_fd();
+    events.service = [&pc, &window, &h] {
+        if (!window.poll(h.sink)) pc.m.stop(0);
+    };
+    // Without the display's descriptor the window is looked at every frame.
+    if (events.fd < 0) events.poll_every = 16 * pc::ns_per_ms;
+    pc.m.add_host_source(std::move(events));
+    pc.m.present = [&pc, &window, &h] {
+        bool drew = window.present(pc.adapter, &pc.mouse);
+        // Drawing may have read events from the display into its queue, where the
+        // descriptor no longer shows them: take them now.
+        if (!window.poll(h.sink)) pc.m.stop(0);
+        return drew;
+    };
+    pc.b.on_bell = [&window] { window.bell(); };
+    pc.m.speaker_heard = window.sound();
+    auto traced = pc.m.timer.on_speaker;
+    pc.m.timer.on_speaker = [&window, traced](uint32_t hz) {
+        if (traced) traced(hz);
+        window.tone(hz);
+    };
+}
+#endif
+
+#if GW_VNC
+bool open_vnc(host_side& h, const pc::gwpc_options& o, const std::string& password, std::string& error) {
+    pc::vnc_config v;
+    v.address = o.vnc_address;
+    v.port = o.vnc_port;
+    v.password = password;
+    v.web_dir = o.vnc_web;
+    v.web_port = pc::vnc_web_port(o.vnc_port);
+    h.vnc = std::make_unique<pc::vnc_server>(h.pc.m, h.pc.adapter, h.sink);
+    if (!h.vnc->open(v, error)) return false;
+    h.vnc->join_present();
+    tell("VNC server on " + v.address + ":" + std::to_string(v.port));
+    if (!v.web_dir.empty())
+        tell("in a browser: http://" + v.address + ":" + std::to_string(v.web_port) + "/vnc.html?host=" + v.address +
+             "&port=" + std::to_string(v.port) + "&path=");
+    return true;
+}
+#endif
+
+// Everything the options ask for around the PC, in the order it is opened.
+bool open_host_side(host_side& h, const pc::gwpc_options& o, [[maybe_unused]] window_ptr& window,
+                    [[maybe_unused]] const std::string& vnc_password, std::string& error) {
+    if (!o.script.empty() && !load_script(h, o.script, error)) return false;
+    if (!o.control_socket.empty() && !open_control(h, o.control_socket, error)) return false;
+    if (!o.nut.empty() && !open_nut(h, o, error)) return false;
+    if (o.frontend == pc::frontend_kind::terminal && !open_terminal(h, o, error)) return false;
+#if GW_WINDOW
+    if (window) attach_window(h, *window);
+#endif
+#if GW_VNC
+    if (o.vnc_port && !open_vnc(h, o, vnc_password, error)) return false;
+#endif
+    return true;
+}
+
+// Boots the PC and runs it until it stops; its exit status.
+int run_until_it_stops(pc::computer& pc, host_side& h, [[maybe_unused]] window_ptr& window) {
+    int status = pc.boot();
+    if (h.term) h.term->stop();
+#if GW_WINDOW
+    if (window) window->stop();
+#endif
+    if (!pc.diagnostic().empty()) tell(pc.diagnostic());
+    return status;
+}
+
+int run_gwpc(pc::gwpc_options& o) {
+    std::string error, vnc_password;
+    bool new_drive = false;
+    if (!provide_drive_dir(o.pc.drive_dir, new_drive, error)) return refuse(error);
+    tell_if_terminal_for_want_of_a_display(o);
+    if (!read_vnc_password(o, vnc_password, error)) return refuse(error);
+    window_ptr window = open_window(o);
+    pc::computer pc(o.pc);
+    if (!set_up_pc(pc, new_drive, error)) return refuse(error);
+    host_side h(pc);
+    if (!open_host_side(h, o, window, vnc_password, error)) return refuse(error);
+    return run_until_it_stops(pc, h, window);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     pc::gwpc_options o;
+    o.pc.drive_dir = gwpc::default_drive_dir();
     std::string error;
-    if (!pc::parse_options(argc, argv, o, error)) {
-        std::fprintf(stderr, "gwpc: %s\n", error.c_str());
-        return 2;
-    }
+    if (!pc::parse_options(pc::command_line_words(argc, argv), o, error)) return refuse(error);
     if (o.version) {
         std::printf("gwpc %s\n", GW_VERSION);
         return 0;
     }
     if (o.help) {
-        std::fputs(pc::usage(), stdout);
+        std::fputs(gwpc::usage(), stdout);
         return 0;
     }
-    struct stat drive_stat {};
-    bool new_drive = ::stat(o.pc.drive_dir.c_str(), &drive_stat) != 0;
-    if (!make_dirs(o.pc.drive_dir)) {
-        std::fprintf(stderr, "gwpc: cannot use %s as drive C:\n", o.pc.drive_dir.c_str());
-        return 2;
-    }
-    if (terminal_for_want_of_a_display(o, argc, argv))
-        std::fprintf(stderr, "gwpc: no display (DISPLAY is not set); using the terminal\n");
-#if !GW_VNC
-    if (o.vnc_port) {
-        std::fprintf(stderr, "gwpc: this build has no VNC server (built without libvncserver)\n");
-        return 2;
-    }
-#endif
-#if GW_WINDOW
-    std::unique_ptr<pc::window_frontend> window;
-    if (o.frontend == pc::frontend_kind::window) {
-        window = std::make_unique<pc::window_frontend>();
-        if (!window->start(error)) {
-            std::fprintf(stderr, "gwpc: %s; using the terminal\n", error.c_str());
-            window.reset();
-            o.frontend = pc::frontend_kind::terminal;
-        }
-    }
-#else
-    if (o.frontend == pc::frontend_kind::window) {
-        std::fprintf(stderr, "gwpc: this build has no window (built without SDL2); using the terminal\n");
-        o.frontend = pc::frontend_kind::terminal;
-    }
-#endif
-
-    pc::computer pc(o.pc);
-    // Far ends and printers that cannot be set up: each says why, and the PC does not start.
-    std::string setup_errors = pc.com.errors() + pc.printer_errors();
-    if (!setup_errors.empty()) {
-        for (size_t at = 0, end; (end = setup_errors.find('\n', at)) != std::string::npos; at = end + 1)
-            std::fprintf(stderr, "gwpc: %s\n", setup_errors.substr(at, end - at).c_str());
-        return 2;
-    }
-    for (int i = 0; i < 4; ++i)
-        if (pc::devices::pty_line* p = pc.com.pty(i))
-            std::fprintf(stderr, "gwpc: COM%d is the pseudo-terminal %s\n", i + 1, p->path().c_str());
-    pc::install_system_programs(pc);
-    if (!pc.prepare_drive(error)) {
-        std::fprintf(stderr, "gwpc: %s\n", error.c_str());
-        return 2;
-    }
-    if (new_drive) {
-        char* where = ::realpath(o.pc.drive_dir.c_str(), nullptr);
-        std::fprintf(stderr, "gwpc: drive C: is the new directory %s\n", where ? where : o.pc.drive_dir.c_str());
-        std::free(where);
-    }
-
-    std::unique_ptr<pc::script::runner> script;
-    if (!o.script.empty()) {
-        std::ifstream in(o.script, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "gwpc: cannot read %s\n", o.script.c_str());
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string name = o.script.substr(o.script.find_last_of('/') + 1);
-        script = std::make_unique<pc::script::runner>(pc, name);
-        if (!script->load(text.str(), error)) {
-            std::fprintf(stderr, "gwpc: %s: %s\n", name.c_str(), error.c_str());
-            return 2;
-        }
-        script->start(true);
-    }
-    std::unique_ptr<pc::script::runner> control_runner;
-    std::unique_ptr<pc::script::control_socket> control;
-    if (!o.control_socket.empty()) {
-        control_runner = std::make_unique<pc::script::runner>(pc, "control");
-        control_runner->start(false);
-        control = std::make_unique<pc::script::control_socket>(pc.m, *control_runner);
-        if (!control->open(o.control_socket, error)) {
-            std::fprintf(stderr, "gwpc: %s\n", error.c_str());
-            return 2;
-        }
-    }
-
-    std::unique_ptr<pc::terminal_frontend> term;
-    keyboard_sink sink(pc);
-    if (o.frontend == pc::frontend_kind::terminal) {
-        term = std::make_unique<pc::terminal_frontend>(0, 1, o.pc.mouse);
-        if (!term->start(error)) {
-            std::fprintf(stderr, "gwpc: %s (try --frontend headless with --script)\n", error.c_str());
-            return 2;
-        }
-        pc.m.add_host_source({0, [&] { term->read_input(sink); }});
-        pc.m.present = [&, status = graphics_status(o)] {
-            return term->present(pc.screen(), pc.adapter.graphics() ? status : std::string_view{});
-        };
-        pc.b.on_bell = [&] { term->bell(); };
-    }
-#if GW_WINDOW
-    if (window) {
-        // Closing the window powers the PC off.
-        pc::host_source events;
-        events.fd = window->event_fd();
-        events.service = [&] {
-            if (!window->poll(sink)) pc.m.stop(0);
-        };
-        // Without the display's descriptor the window is looked at every frame.
-        if (events.fd < 0) events.poll_every = 16 * pc::ns_per_ms;
-        pc.m.add_host_source(std::move(events));
-        pc.m.present = [&] {
-            bool drew = window->present(pc.adapter, &pc.mouse);
-            // Drawing may have read events from the display into its queue, where the
-            // descriptor no longer shows them: take them now.
-            if (!window->poll(sink)) pc.m.stop(0);
-            return drew;
-        };
-        pc.b.on_bell = [&] { window->bell(); };
-        pc.m.speaker_heard = window->sound();
-        auto traced = pc.m.timer.on_speaker;
-        pc.m.timer.on_speaker = [&window, traced](uint32_t hz) {
-            if (traced) traced(hz);
-            window->tone(hz);
-        };
-    }
-#endif
-
-#if GW_VNC
-    std::unique_ptr<pc::vnc_server> vnc;
-    if (o.vnc_port) {
-        pc::vnc_config v;
-        v.address = o.vnc_address;
-        v.port = o.vnc_port;
-        if (!o.vnc_password_file.empty()) {
-            if (!pc::read_vnc_password(o.vnc_password_file, v.password, error)) {
-                std::fprintf(stderr, "gwpc: --vnc-password-file %s\n", error.c_str());
-                return 2;
-            }
-            if (v.password.size() > pc::vnc_password_counts)
-                std::fprintf(stderr, "gwpc: VNC viewers check only the first %zu characters of the password\n",
-                             pc::vnc_password_counts);
-        }
-        v.web_dir = o.vnc_web;
-        v.web_port = pc::vnc_web_port(o.vnc_port);
-        vnc = std::make_unique<pc::vnc_server>(pc.m, pc.adapter, sink);
-        if (!vnc->open(v, error)) {
-            std::fprintf(stderr, "gwpc: %s\n", error.c_str());
-            return 2;
-        }
-        vnc->join_present();
-        std::fprintf(stderr, "gwpc: VNC server on %s:%d\n", v.address.c_str(), v.port);
-        if (!v.web_dir.empty())
-            std::fprintf(stderr, "gwpc: in a browser: http://%s:%d/vnc.html?host=%s&port=%d&path=\n", v.address.c_str(),
-                         v.web_port, v.address.c_str(), v.port);
-    }
-#endif
-
-    int status = pc.boot();
-    if (term) term->stop();
-#if GW_WINDOW
-    if (window) window->stop();
-#endif
-    if (!pc.diagnostic().empty()) std::fprintf(stderr, "gwpc: %s\n", pc.diagnostic().c_str());
-    return status;
+    return run_gwpc(o);
 }

@@ -1,6 +1,7 @@
 // The control interface on INT 2Fh, and the removal of the monitor.
 #include "common/tsr_control.h"
 #include "pc/crt/stdio.h"
+#include "pc/dos/psp.h"
 #include "resident/resident.h"
 
 namespace gwlog {
@@ -45,7 +46,7 @@ void resident::tsr_control(crt::regs& r) {
     case MUX_GET_STATUS:
         if (no_status_) {
             r.dx = r.ax = 0;
-            r.bx = 0xFFFF;
+            r.bx = mux_no_status;
         } else {
             r.dx = status_record_.seg;
             r.ax = status_record_.off;
@@ -77,7 +78,7 @@ bool resident::remove_monitor() {
     link_.serial_close();
     unload_requested_ = 0;
     uint16_t psp = crt::psp();
-    crt::freemem(crt::peek(psp, 0x2C));
+    crt::freemem(crt::peek(psp, pc::dos::psp::environment));
     crt::freemem(psp);
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "common/file_names.h"
 #include "common/tsr_control.h"
-#include "common/uart.h"
+#include "common/uart_driver.h"
 #include "common/ups_codes.h"
-#include "pc/bios/bda.h"
+#include "common/ups_send.h"
 #include "pc/crt/stdio.h"
 #include "resident/resident.h"
 
@@ -95,9 +95,7 @@ int resident::main(int argc, char** argv) {
 
     monitor_hours_ = cnf_.monitor_hours;
     port_index_ = port_index(cnf_);
-    if (cnf_.runtime_threshold < 4) cnf_.runtime_threshold = 4;
-    if (cnf_.off_delay > cnf_.runtime_threshold - 2) cnf_.off_delay = int16_t(cnf_.runtime_threshold - 2);
-    if (cnf_.off_delay < 1) cnf_.off_delay = 1;
+    cnf_bound_for_resident(cnf_);
     if (monitor_hours_ < 2) {
         crt::printf("\nDefault used: total monitoring time is 8 hours.\n\a");
         monitor_hours_ = 8;
@@ -106,11 +104,7 @@ int resident::main(int argc, char** argv) {
         crt::printf("\nInvalid serial port number.\n\a");
         return 1;
     }
-    bool listed = false;
-    for (int i = 0; i < 4; ++i)
-        if (crt::peek(pc::bda::segment, uint16_t(pc::bda::com_ports + 2 * i)) == uart::com_base[port_index_])
-            listed = true;
-    if (!listed) {
+    if (!uart::port_present(port_index_)) {
         crt::printf("\nCOM%d not found.\n\a", port_index_ + 1);
         return 1;
     }
@@ -167,14 +161,14 @@ int resident::open_and_test_ups() {
     port_ = ups_port_config(port_index_);
     link_.serial_open(port_);
     char text[48];
-    for (const char* p = ups_wake_up; *p; ++p) link_.serial_putc(uint8_t(*p));
+    send_wake_up(link_);
     ups_parameter_probe_text(codes_, text, sizeof text);
-    for (const char* p = text; *p; ++p) link_.serial_putc(uint8_t(*p));
+    send_unpaced(link_, text);
     while (link_.rx_count()) {
         link_.serial_flush();
         link_.wait_seconds(0.2);
     }
-    for (const char* p = ups_status_request; *p; ++p) link_.serial_putc(uint8_t(*p));
+    send_unpaced(link_, ups_status_request);
     link_.tick_counter = 55;
     while (link_.tick_counter && link_.rx_count() <= 83) crt::relax();
     if (link_.rx_count() <= 83) return fail("\nNo response from Zolvan TORVALE UPS.\n\a");
@@ -186,7 +180,7 @@ int resident::open_and_test_ups() {
     if (!status_frame_valid(answer + 4) || month < 1) return fail("\nNot a Zolvan TORVALE UPS.\a\n");
 
     link_.serial_flush();
-    for (const char* p = ups_load_query_d16; *p; ++p) link_.serial_putc(uint8_t(*p));
+    send_unpaced(link_, ups_load_query_d16);
     link_.wait_seconds(1.0);
     const char* load = link_.serial_read(link_.rx_count());
     std::strcpy(status_command_, ups_status_request);
@@ -202,7 +196,7 @@ void resident::set_ups_clock() {
     crt::intdos(&time, &time);
     char text[48];
     ups_clock_set_text(codes_, date.dh, date.dl, time.ch, time.cl, text, sizeof text);
-    for (const char* p = text; *p; ++p) link_.serial_putc(uint8_t(*p));
+    send_unpaced(link_, text);
     link_.wait_seconds(0.2);
     link_.serial_flush();
 }

@@ -1,10 +1,11 @@
 # Runs one scenario on a fresh drive C: from a fixed machine date and compares the
 # SHA-256 of its trace with the digest kept beside the script: the trace holds every
 # serial byte, key, bell and tick-timed event with its machine time, so a change
-# that moves any of them by a nanosecond fails here.
+# that moves any of them by a nanosecond fails here. With WRAP, gwpc is run by that
+# program (nut_flood: gwpc with NUT clients flooding it), and the digest is the same.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/C)
-execute_process(COMMAND ${GWPC} --date 2026-12-24T00:00:00 --drive ${WORK}/C --script ${SCRIPT}
+execute_process(COMMAND ${WRAP} ${GWPC} --date 2026-12-24T00:00:00 --drive ${WORK}/C --script ${SCRIPT}
                         --trace ${WORK}/trace.txt
   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -80,7 +80,7 @@ bool computer::prepare_drive(std::string& error) {
     };
     dos::drive& drive_c = k.drive_c();
     const std::string& dir = setup.directory;
-    if (drive_c.provide_directory(dir) != dos::err_none)
+    if (!dir.empty() && drive_c.provide_directory(dir) != dos::err_none)
         return fail("cannot create C:" + dir + " in " + drive_c.host_root());
     auto install = [&](const std::string& dos_path, const std::string& contents) {
         if (drive_c.provide_file(dos_path, contents) == dos::err_none) return true;  // never overwrites
@@ -93,7 +93,8 @@ bool computer::prepare_drive(std::string& error) {
         if (!p.file_name.empty() && !install(dir + "\\" + p.file_name, dos::stub_contents(p.name))) return false;
     for (const embedded_file& f : setup.files)
         if (!install(dir + "\\" + f.name, std::string(reinterpret_cast<const char*>(f.data), f.size))) return false;
-    return install("\\AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:" + dir + "\r\nCD " + dir + "\r\n");
+    std::string on_path = dir.empty() ? "\\" : dir;
+    return install("\\AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:" + on_path + "\r\nCD " + on_path + "\r\n");
 }
 
 int computer::boot() {

@@ -22,8 +22,9 @@ namespace pc {
 // What a drive gets at boot when it lacks it: the programs' directory with a stub
 // file for each registered program and the files that come with them, and an
 // AUTOEXEC.BAT that puts the directory on the PATH and makes it the current one.
+// Whoever registers the programs names the directory.
 struct installation {
-    std::string directory = "\\GRIDWARD";  // a DOS path from the root
+    std::string directory;  // a DOS path from the root ("\TOOLS"); empty: the root
     std::vector<embedded_file> files;
 };
 

@@ -8,60 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+
+#include "pc/net/listen_address.h"
 
 namespace pc {
-
-const char* usage() {
-    return "usage: gwpc [OPTIONS]\n"
-           "One virtual PC with GridWard's programs, booted to its C:\\GRIDWARD> prompt.\n"
-           "\n"
-           "The PC:\n"
-           "  --drive DIR            host directory of drive C: (default ~/.local/share/gridward/C)\n"
-           "  --cpu 86|286|386       processor (default 386)\n"
-           "  --memory KB            conventional memory, 64 to 640 (default 640)\n"
-           "  --date YYYY-MM-DDTHH:MM:SS   machine clock at boot (default: host local time)\n"
-           "  --time virtual|real    machine time (default real; virtual with headless, unless --vnc)\n"
-           "  --read-only            drive C: refuses every write (a write-protect error)\n"
-           "  --disk-latency MS      time a disk access takes (default 2)\n"
-           "\n"
-           "Screen and input:\n"
-           "  --frontend window|terminal|headless  default: window with a display, else terminal;\n"
-           "                                       headless when --script is given\n"
-           "  --video ega|cga|mda    display adapter (default ega; cga with the terminal frontend)\n"
-           "  --mouse | --no-mouse   a mouse driver on INT 33h, or none (default none)\n"
-           "  --vnc [ADDR:]PORT      also show the screen to VNC viewers on ADDR (default 127.0.0.1)\n"
-           "  --vnc-password-file FILE  the VNC password, first line of FILE (mode 600); needed\n"
-           "                         when ADDR is not a loopback address\n"
-           "  --vnc-web DIR          serve noVNC's page from DIR (/usr/share/novnc) on PORT - 100\n"
-           "\n"
-           "Serial ports and printers:\n"
-           "  --com1 .. --com4 SPEC  ups[:type0|:type1] | modem | tty:DEVICE | pty | tcp:HOST:PORT\n"
-           "                         | listen:PORT | loop | none   (default: --com1 ups:type0)\n"
-           "  --lpt1 .. --lpt3 SPEC  file:PATH | png:DIR | off | paper-out | none\n"
-           "\n"
-           "Running and testing:\n"
-           "  --run \"COMMAND LINE\"   run after AUTOEXEC.BAT (repeatable)\n"
-           "  --script FILE          run a scenario; exit 0 when every expectation is met\n"
-           "  --trace FILE           write the machine trace\n"
-           "  --control SOCKET       accept scenario lines on a Unix socket while running\n"
-           "\n"
-           "  --help, -h             this text\n"
-           "  --version              gwpc's version\n"
-           "\n"
-           "Exit status: the PC's (0 after EXIT at the prompt); 2 for a wrong option or a\n"
-           "device that cannot be set up; 1 for a scenario whose expectation failed.\n";
-}
-
-std::string default_drive_dir() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && *data) base = data;
-    else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && *home ? home : ".") + "/.local/share";
-    }
-    return base + "/gridward/C";
-}
 
 namespace {
 
@@ -108,6 +59,11 @@ bool com_spec_valid(const std::string& s) {
     return false;
 }
 
+bool lpt_spec_valid(const std::string& s) {
+    return s == "off" || s == "paper-out" || s == "none" || (s.rfind("file:", 0) == 0 && s.size() > 5) ||
+           (s.rfind("png:", 0) == 0 && s.size() > 4);
+}
+
 // [ADDR:]PORT, ADDR an IPv4 address or localhost.
 bool parse_vnc(const std::string& s, std::string& address, int& port) {
     size_t colon = s.rfind(':');
@@ -126,143 +82,277 @@ bool parse_vnc(const std::string& s, std::string& address, int& port) {
 
 bool loopback(const std::string& ipv4) { return ipv4.rfind("127.", 0) == 0; }
 
-bool lpt_spec_valid(const std::string& s) {
-    return s == "off" || s == "paper-out" || s == "none" || (s.rfind("file:", 0) == 0 && s.size() > 5) ||
-           (s.rfind("png:", 0) == 0 && s.size() > 4);
+// One option's word (and its value, empty for a switch) taken into the options;
+// false with the reason.
+using take_fn = bool (*)(gwpc_options& o, const std::string& name, const std::string& v, std::string& error);
+
+struct option {
+    const char* name;
+    bool takes_value;
+    take_fn take;
+};
+
+bool fail(std::string& error, std::string why) {
+    error = std::move(why);
+    return false;
+}
+
+// A value that must not be empty, into `field`.
+bool take_named(std::string& field, const std::string& v, std::string& error, const char* why_empty) {
+    if (v.empty()) return fail(error, why_empty);
+    field = v;
+    return true;
+}
+
+bool take_frontend(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    if (v == "window") o.frontend = frontend_kind::window;
+    else if (v == "terminal") o.frontend = frontend_kind::terminal;
+    else if (v == "headless") o.frontend = frontend_kind::headless;
+    else return fail(error, "unknown frontend \"" + v + "\"");
+    return true;
+}
+
+bool take_video(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    if (v == "ega") o.pc.video = adapter_kind::ega;
+    else if (v == "cga") o.pc.video = adapter_kind::cga;
+    else if (v == "mda") o.pc.video = adapter_kind::mda;
+    else return fail(error, "unknown video adapter \"" + v + "\"");
+    return true;
+}
+
+bool take_cpu(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    if (v == "86" || v == "8086") o.pc.cpu = cpu_model::i8086;
+    else if (v == "286") o.pc.cpu = cpu_model::i286;
+    else if (v == "386") o.pc.cpu = cpu_model::i386;
+    else return fail(error, "unknown CPU \"" + v + "\"");
+    return true;
+}
+
+bool take_time(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    if (v == "virtual") o.pc.time = time_mode::virtual_time;
+    else if (v == "real") o.pc.time = time_mode::real_time;
+    else return fail(error, "--time takes virtual or real");
+    return true;
+}
+
+bool take_memory(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    char* end = nullptr;
+    long kb = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || !end || *end || kb < 64 || kb > 640) return fail(error, "--memory takes 64 to 640 (KB)");
+    o.pc.memory_kb = uint16_t(kb);
+    return true;
+}
+
+bool take_date(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    if (!parse_date(v, o.pc.boot_clock)) return fail(error, "--date takes YYYY-MM-DDTHH:MM:SS (1980-2099)");
+    return true;
+}
+
+bool take_disk_latency(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    char* end = nullptr;
+    double ms = std::strtod(v.c_str(), &end);
+    // Written so that NaN is refused too: every comparison with it is false.
+    if (v.empty() || !end || *end || !(ms >= 0 && ms <= 10000)) return fail(error, "--disk-latency takes milliseconds");
+    o.pc.disk_latency = nanoseconds(ms * double(ns_per_ms));
+    return true;
+}
+
+bool take_drive(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    return take_named(o.pc.drive_dir, v, error, "--drive needs a directory");
+}
+
+bool take_read_only(gwpc_options& o, const std::string&, const std::string&, std::string&) {
+    o.pc.read_only = true;
+    return true;
+}
+
+// --com1 .. --com4 and --lpt1 .. --lpt3: the port is the name's last digit.
+bool take_com(gwpc_options& o, const std::string& name, const std::string& v, std::string& error) {
+    if (!com_spec_valid(v)) return fail(error, "bad " + name + " \"" + v + "\"");
+    o.pc.com[size_t(name.back() - '1')] = v;
+    return true;
+}
+
+bool take_lpt(gwpc_options& o, const std::string& name, const std::string& v, std::string& error) {
+    if (!lpt_spec_valid(v)) return fail(error, "bad " + name + " \"" + v + "\"");
+    o.pc.lpt[size_t(name.back() - '1')] = v;
+    return true;
+}
+
+bool take_mouse(gwpc_options& o, const std::string& name, const std::string&, std::string&) {
+    o.pc.mouse = name == "--mouse";
+    return true;
+}
+
+bool take_vnc(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    if (!parse_vnc(v, o.vnc_address, o.vnc_port))
+        return fail(error, "--vnc takes [ADDR:]PORT, ADDR an IPv4 address (\"" + v + "\")");
+    return true;
+}
+
+bool take_vnc_password_file(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    return take_named(o.vnc_password_file, v, error, "--vnc-password-file needs a file");
+}
+
+bool take_vnc_web(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    return take_named(o.vnc_web, v, error, "--vnc-web needs a directory");
+}
+
+bool take_run(gwpc_options& o, const std::string&, const std::string& v, std::string&) {
+    o.pc.run_lines.push_back(v);
+    return true;
+}
+
+bool take_script(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    if (!take_named(o.script, v, error, "--script needs a file")) return false;
+    std::string why;
+    if (!readable_file(v, why)) return fail(error, "--script " + v + ": " + why);
+    return true;
+}
+
+bool take_trace(gwpc_options& o, const std::string&, const std::string& v, std::string&) {
+    o.pc.trace_file = v;
+    return true;
+}
+
+bool take_control(gwpc_options& o, const std::string&, const std::string& v, std::string&) {
+    o.control_socket = v;
+    return true;
+}
+
+bool take_nut(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    net::listen_address where;
+    if (!net::parse_listen_address(v, where))
+        return fail(error, "--nut takes [ADDR:]PORT (ADDR numeric, an IPv6 one in brackets)");
+    o.nut = v;
+    return true;
+}
+
+bool take_nut_users(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    return take_named(o.nut_users, v, error, "--nut-users needs a file");
+}
+
+bool take_help(gwpc_options& o, const std::string&, const std::string&, std::string&) {
+    o.help = true;
+    return true;
+}
+
+bool take_version(gwpc_options& o, const std::string&, const std::string&, std::string&) {
+    o.version = true;
+    return true;
+}
+
+const option options[] = {
+    {"--drive", true, take_drive},
+    {"--cpu", true, take_cpu},
+    {"--memory", true, take_memory},
+    {"--date", true, take_date},
+    {"--time", true, take_time},
+    {"--read-only", false, take_read_only},
+    {"--disk-latency", true, take_disk_latency},
+    {"--frontend", true, take_frontend},
+    {"--video", true, take_video},
+    {"--mouse", false, take_mouse},
+    {"--no-mouse", false, take_mouse},
+    {"--vnc", true, take_vnc},
+    {"--vnc-password-file", true, take_vnc_password_file},
+    {"--vnc-web", true, take_vnc_web},
+    {"--com1", true, take_com},
+    {"--com2", true, take_com},
+    {"--com3", true, take_com},
+    {"--com4", true, take_com},
+    {"--lpt1", true, take_lpt},
+    {"--lpt2", true, take_lpt},
+    {"--lpt3", true, take_lpt},
+    {"--run", true, take_run},
+    {"--script", true, take_script},
+    {"--trace", true, take_trace},
+    {"--control", true, take_control},
+    {"--nut", true, take_nut},
+    {"--nut-users", true, take_nut_users},
+    {"--help", false, take_help},
+    {"-h", false, take_help},
+    {"--version", false, take_version},
+};
+
+const option* find_option(const std::string& name) {
+    for (const option& o : options)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+// The options that only mean something with another, and what may not leave
+// this machine unguarded.
+bool check_together(const gwpc_options& o, std::string& error) {
+    if (!o.vnc_port && (!o.vnc_password_file.empty() || !o.vnc_web.empty()))
+        return fail(error, std::string(o.vnc_web.empty() ? "--vnc-password-file" : "--vnc-web") + " needs --vnc");
+    // VNC's own traffic is not encrypted and its passwords are weak: beyond this
+    // machine, only with a password (README: better an SSH tunnel).
+    if (o.vnc_port && !loopback(o.vnc_address) && o.vnc_password_file.empty())
+        return fail(error,
+                    "--vnc on " + o.vnc_address + " needs --vnc-password-file (or use 127.0.0.1 and an SSH tunnel)");
+    if (!o.vnc_web.empty() && vnc_web_port(o.vnc_port) < 1)
+        return fail(error, "--vnc-web serves its page on the VNC port less 100: give --vnc a port above 100");
+    if (!o.nut_users.empty() && o.nut.empty()) return fail(error, "--nut-users needs --nut");
+    return true;
+}
+
+bool display_present() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (wayland && *wayland);
+}
+
+// A scenario runs headless; otherwise a window where there is a display to open
+// it on, and the terminal where there is none.
+frontend_kind default_frontend(const gwpc_options& o) {
+    if (!o.script.empty()) return frontend_kind::headless;
+    return display_present() ? frontend_kind::window : frontend_kind::terminal;
+}
+
+// Virtual time for a PC no one watches; a VNC viewer watches in real time.
+time_mode default_time(const gwpc_options& o) {
+    return o.frontend == frontend_kind::headless && !o.vnc_port ? time_mode::virtual_time : time_mode::real_time;
 }
 
 }  // namespace
 
-bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
-    bool frontend_given = false, time_given = false, video_given = false, date_given = false;
-    o.pc.drive_dir.clear();
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= argc) {
-                error = a + " needs a value";
-                return false;
-            }
-            v = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--version") {
-            o.version = true;
-            return true;
+std::vector<std::string> command_line_words(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+bool read_options(const std::vector<std::string>& words, gwpc_options& o, std::string& error) {
+    for (auto word = words.begin(); word != words.end(); ++word) {
+        const option* opt = find_option(*word);
+        if (!opt) return fail(error, "unknown option \"" + *word + "\" (see --help)");
+        std::string value;
+        if (opt->takes_value) {
+            if (std::next(word) == words.end()) return fail(error, *word + " needs a value");
+            value = *++word;
         }
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--frontend") {
-            if (!value(v)) return false;
-            frontend_given = true;
-            if (v == "window") o.frontend = frontend_kind::window;
-            else if (v == "terminal") o.frontend = frontend_kind::terminal;
-            else if (v == "headless") o.frontend = frontend_kind::headless;
-            else return error = "unknown frontend \"" + v + "\"", false;
-        } else if (a == "--drive") {
-            if (!value(o.pc.drive_dir)) return false;
-            if (o.pc.drive_dir.empty()) return error = "--drive needs a directory", false;
-        } else if (a.size() == 6 && a.rfind("--com", 0) == 0 && a[5] >= '1' && a[5] <= '4') {
-            if (!value(v)) return false;
-            if (!com_spec_valid(v)) return error = "bad " + a + " \"" + v + "\"", false;
-            o.pc.com[size_t(a[5] - '1')] = v;
-        } else if (a.size() == 6 && a.rfind("--lpt", 0) == 0 && a[5] >= '1' && a[5] <= '3') {
-            if (!value(v)) return false;
-            if (!lpt_spec_valid(v)) return error = "bad " + a + " \"" + v + "\"", false;
-            o.pc.lpt[size_t(a[5] - '1')] = v;
-        } else if (a == "--video") {
-            if (!value(v)) return false;
-            video_given = true;
-            if (v == "ega") o.pc.video = adapter_kind::ega;
-            else if (v == "cga") o.pc.video = adapter_kind::cga;
-            else if (v == "mda") o.pc.video = adapter_kind::mda;
-            else return error = "unknown video adapter \"" + v + "\"", false;
-        } else if (a == "--mouse") {
-            o.pc.mouse = true;
-        } else if (a == "--no-mouse") {
-            o.pc.mouse = false;
-        } else if (a == "--vnc") {
-            if (!value(v)) return false;
-            if (!parse_vnc(v, o.vnc_address, o.vnc_port))
-                return error = "--vnc takes [ADDR:]PORT, ADDR an IPv4 address (\"" + v + "\")", false;
-        } else if (a == "--vnc-password-file") {
-            if (!value(o.vnc_password_file)) return false;
-            if (o.vnc_password_file.empty()) return error = "--vnc-password-file needs a file", false;
-        } else if (a == "--vnc-web") {
-            if (!value(o.vnc_web)) return false;
-            if (o.vnc_web.empty()) return error = "--vnc-web needs a directory", false;
-        } else if (a == "--cpu") {
-            if (!value(v)) return false;
-            if (v == "86" || v == "8086") o.pc.cpu = cpu_model::i8086;
-            else if (v == "286") o.pc.cpu = cpu_model::i286;
-            else if (v == "386") o.pc.cpu = cpu_model::i386;
-            else return error = "unknown CPU \"" + v + "\"", false;
-        } else if (a == "--memory") {
-            if (!value(v)) return false;
-            char* end = nullptr;
-            long kb = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || !end || *end || kb < 64 || kb > 640) return error = "--memory takes 64 to 640 (KB)", false;
-            o.pc.memory_kb = uint16_t(kb);
-        } else if (a == "--date") {
-            if (!value(v)) return false;
-            if (!parse_date(v, o.pc.boot_clock)) return error = "--date takes YYYY-MM-DDTHH:MM:SS (1980-2099)", false;
-            date_given = true;
-        } else if (a == "--time") {
-            if (!value(v)) return false;
-            time_given = true;
-            if (v == "virtual") o.pc.time = time_mode::virtual_time;
-            else if (v == "real") o.pc.time = time_mode::real_time;
-            else return error = "--time takes virtual or real", false;
-        } else if (a == "--run") {
-            if (!value(v)) return false;
-            o.pc.run_lines.push_back(v);
-        } else if (a == "--script") {
-            if (!value(o.script)) return false;
-            std::string why;
-            if (o.script.empty()) return error = "--script needs a file", false;
-            if (!readable_file(o.script, why)) return error = "--script " + o.script + ": " + why, false;
-        } else if (a == "--trace") {
-            if (!value(o.pc.trace_file)) return false;
-        } else if (a == "--control") {
-            if (!value(o.control_socket)) return false;
-        } else if (a == "--read-only") {
-            o.pc.read_only = true;
-        } else if (a == "--disk-latency") {
-            if (!value(v)) return false;
-            char* end = nullptr;
-            double ms = std::strtod(v.c_str(), &end);
-            // Written so that NaN is refused too: every comparison with it is false.
-            if (v.empty() || !end || *end || !(ms >= 0 && ms <= 10000)) return error = "--disk-latency takes milliseconds", false;
-            o.pc.disk_latency = nanoseconds(ms * double(ns_per_ms));
-        } else {
-            return error = "unknown option \"" + a + "\" (see --help)", false;
-        }
+        if (!opt->take(o, opt->name, value, error)) return false;
+        o.given.insert(opt->name);
+        if (o.version) return true;  // nothing after it matters
     }
-    if (!o.vnc_port && (!o.vnc_password_file.empty() || !o.vnc_web.empty()))
-        return error = std::string(o.vnc_web.empty() ? "--vnc-password-file" : "--vnc-web") + " needs --vnc", false;
-    // VNC's own traffic is not encrypted and its passwords are weak: beyond this
-    // machine, only with a password (README: better an SSH tunnel).
-    if (o.vnc_port && !loopback(o.vnc_address) && o.vnc_password_file.empty())
-        return error = "--vnc on " + o.vnc_address + " needs --vnc-password-file (or use 127.0.0.1 and an SSH tunnel)",
-               false;
-    if (!o.vnc_web.empty() && vnc_web_port(o.vnc_port) < 1)
-        return error = "--vnc-web serves its page on the VNC port less 100: give --vnc a port above 100", false;
-    if (!frontend_given) {
-        if (!o.script.empty()) o.frontend = frontend_kind::headless;
-        else {
-            const char* display = std::getenv("DISPLAY");
-            const char* wayland = std::getenv("WAYLAND_DISPLAY");
-            bool has_display = (display && *display) || (wayland && *wayland);
-            o.frontend = has_display ? frontend_kind::window : frontend_kind::terminal;
-        }
-    }
-    if (!time_given)
-        o.pc.time = o.frontend == frontend_kind::headless && !o.vnc_port ? time_mode::virtual_time : time_mode::real_time;
-    if (!video_given && o.frontend == frontend_kind::terminal) o.pc.video = adapter_kind::cga;
-    if (!date_given) o.pc.boot_clock = host_local_now();
-    if (o.pc.drive_dir.empty()) o.pc.drive_dir = default_drive_dir();
     return true;
+}
+
+bool settle_options(gwpc_options& o, std::string& error) {
+    if (!check_together(o, error)) return false;
+    if (!o.was_given("--frontend")) o.frontend = default_frontend(o);
+    if (!o.was_given("--time")) o.pc.time = default_time(o);
+    if (!o.was_given("--video") && o.frontend == frontend_kind::terminal) o.pc.video = adapter_kind::cga;
+    if (!o.was_given("--date")) o.pc.boot_clock = host_local_now();
+    return true;
+}
+
+bool parse_options(const std::vector<std::string>& words, gwpc_options& o, std::string& error) {
+    if (!read_options(words, o, error)) return false;
+    return o.version || settle_options(o, error);
+}
+
+bool parse_options(int argc, char** argv, gwpc_options& o, std::string& error) {
+    return parse_options(command_line_words(argc, argv), o, error);
 }
 
 }  // namespace pc

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,15 @@ TEST(gwpc_options, nonsense_is_refused_with_a_reason) {
         {{"--vnc-password-file", "pw"}, "--vnc-password-file needs --vnc"},
         {{"--vnc-web", "/usr/share/novnc"}, "--vnc-web needs --vnc"},
         {{"--vnc", "99", "--vnc-web", "/usr/share/novnc"}, "--vnc-web serves its page"},
+        {{"--nut", ""}, "--nut takes"},
+        {{"--nut", "65536"}, "--nut takes"},
+        {{"--nut", "localhost:3493"}, "--nut takes"},
+        {{"--nut", "1.2.3:3493"}, "--nut takes"},
+        {{"--nut", "::1:3493"}, "--nut takes"},
+        {{"--nut", "127.0.0.1:"}, "--nut takes"},
+        {{"--nut", "3493x"}, "--nut takes"},
+        {{"--nut-users", "/tmp/users"}, "--nut-users needs --nut"},
+        {{"--nut", "3493", "--nut-users", ""}, "--nut-users needs a file"},
     };
     for (const row& r : rows) {
         gwpc_options o;
@@ -108,6 +118,68 @@ TEST(gwpc_options, the_vnc_server_on_loopback_unless_told_and_in_real_time) {
         EXPECT_EQ(o.pc.time, r.time);
     }
     EXPECT_EQ(vnc_web_port(5900), 5800);
+}
+
+// Options come as words from more than one source; a later word wins, and what
+// none of them gave is settled once, from all of them.
+TEST(gwpc_options, words_of_several_sources_then_settled_once) {
+    gwpc_options o;
+    std::string error;
+    ASSERT_TRUE(read_options({"--frontend", "headless", "--com2", "pty", "--cpu", "286"}, o, error)) << error;
+    ASSERT_TRUE(read_options({"--com2", "loop", "--mouse"}, o, error)) << error;
+    ASSERT_TRUE(settle_options(o, error)) << error;
+    EXPECT_EQ(o.pc.com[1], "loop");
+    EXPECT_EQ(o.pc.cpu, cpu_model::i286);
+    EXPECT_TRUE(o.pc.mouse);
+    EXPECT_EQ(o.frontend, frontend_kind::headless);
+    EXPECT_EQ(o.pc.time, time_mode::virtual_time);  // settled: not given
+    EXPECT_TRUE(o.was_given("--frontend"));
+    EXPECT_FALSE(o.was_given("--time"));
+
+    struct row {
+        std::vector<std::string> words;
+        bool taken;
+        const char* error;
+    };
+    const row rows[] = {
+        {{"--cpu"}, false, "--cpu needs a value"},
+        {{"--mouse", "--bogus"}, false, "unknown option \"--bogus\" (see --help)"},
+        {{"mouse"}, false, "unknown option \"mouse\" (see --help)"},
+        {{"--com5", "ups"}, false, "unknown option \"--com5\""},
+        {{"--lpt3", "tty:x"}, false, "bad --lpt3 \"tty:x\""},
+        // Nothing after --version is read, nor checked.
+        {{"--version", "--bogus"}, true, ""},
+        {{"--version", "--vnc-web", "/usr/share/novnc"}, true, ""},
+    };
+    for (const row& r : rows) {
+        gwpc_options p;
+        std::string why;
+        EXPECT_EQ(parse_options(r.words, p, why), r.taken) << r.words[0];
+        EXPECT_EQ(why.rfind(r.error, 0), 0u) << why;
+    }
+}
+
+// Without --frontend or --script a PC with no display to open a window on gets
+// the terminal, and the options say that none was asked for.
+TEST(gwpc_options, the_terminal_for_want_of_a_display) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string display_was = display ? display : "", wayland_was = wayland ? wayland : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    gwpc_options o;
+    std::string error;
+    EXPECT_TRUE(parse({}, o, error)) << error;
+    EXPECT_EQ(o.frontend, frontend_kind::terminal);
+    EXPECT_FALSE(o.was_given("--frontend"));
+    EXPECT_EQ(o.pc.video, adapter_kind::cga);
+    EXPECT_EQ(o.pc.time, time_mode::real_time);
+    gwpc_options asked;
+    EXPECT_TRUE(parse({"--frontend", "terminal", "--video", "ega"}, asked, error)) << error;
+    EXPECT_TRUE(asked.was_given("--frontend"));
+    EXPECT_EQ(asked.pc.video, adapter_kind::ega);
+    if (display) ::setenv("DISPLAY", display_was.c_str(), 1);
+    if (wayland) ::setenv("WAYLAND_DISPLAY", wayland_was.c_str(), 1);
 }
 
 // The trace holds every serial byte, the UPS's access codes among them.

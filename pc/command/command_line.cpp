@@ -18,7 +18,7 @@ std::optional<command_line> parse_line(const std::string& raw) {
         else if (b && (b->glued || line[cut] == '=' || line[cut] == ';')) c.arg = line.substr(cut);
         else {
             // A name with a path runs to the first blank, or to a switch written
-            // straight after it ("GWLOG/U").
+            // straight after it ("\DOS\SORT/R").
             cut = line.find_first_of(" \t/", cut);
             c.word = upper(line.substr(0, cut));
             if (cut != std::string::npos) c.arg = line[cut] == '/' ? trim(line.substr(cut)) : trim(line.substr(cut + 1));

@@ -32,11 +32,11 @@ TEST(command_line, takes_a_line_apart) {
         {"dir\\d", "dir", "DIR", "\\d", " \\d"},
         // Any other name with a path or an extension is a program's.
         {"type\\d\\a.txt", "type\\d\\a.txt", "TYPE\\D\\A.TXT", "", ""},
-        {"gwlog.exe\t a  b ", "gwlog.exe", "GWLOG.EXE", "a  b", " a  b"},
-        {"\\gridward\\gwlog /u x", "\\gridward\\gwlog", "\\GRIDWARD\\GWLOG", "/u x", " /u x"},
+        {"tool.exe\t a  b ", "tool.exe", "TOOL.EXE", "a  b", " a  b"},
+        {"\\tools\\tool /u x", "\\tools\\tool", "\\TOOLS\\TOOL", "/u x", " /u x"},
         // A switch written straight after the name.
-        {"gwlog/u", "gwlog", "GWLOG", "/u", "/u"},
-        {"c:\\gridward\\gwlog/u 3", "c:\\gridward\\gwlog", "C:\\GRIDWARD\\GWLOG", "/u 3", "/u 3"},
+        {"tool/u", "tool", "TOOL", "/u", "/u"},
+        {"c:\\tools\\tool/u 3", "c:\\tools\\tool", "C:\\TOOLS\\TOOL", "/u 3", "/u 3"},
         {"ver/?", "ver", "VER", "/?", "/?"},
         {"a:", "a:", "A:", "", ""},
         // A built-in's name ends at "=" or ";" too.

@@ -10,7 +10,7 @@
 namespace pc::command {
 
 std::vector<std::string> env_entries() {
-    uint16_t env = crt::peek(crt::psp(), 0x2C);
+    uint16_t env = crt::peek(crt::psp(), dos::psp::environment);
     std::vector<std::string> entries;
     uint16_t off = 0;
     while (crt::peekb(env, off)) {
@@ -29,7 +29,7 @@ std::string get_env(const std::string& name) {
 }
 
 bool set_env(const std::string& name, const std::string& value) {
-    uint16_t env = crt::peek(crt::psp(), 0x2C);
+    uint16_t env = crt::peek(crt::psp(), dos::psp::environment);
     std::string key = upper(name) + "=";
     std::vector<std::string> entries;
     for (const std::string& e : env_entries())

@@ -47,7 +47,7 @@ void interpreter::guarded(const std::function<void()>& command) {
     } catch (const dos::program_exit& e) {
         // "Abort" on a critical error in one of our own commands: the primary
         // shell has no parent to end into, so only the command ends.
-        if (!primary_ || e.how != 2) throw;
+        if (!primary_ || e.how != dos::termination::critical_error) throw;
         end_all_batch_files();
     }
     calling_ = false;
@@ -76,7 +76,7 @@ int interpreter::main(int argc, char** argv) {
         // At the prompt the line is given up; a program of ours that has no
         // handler of its own is ended, as DOS ends it.
         if (crt::kernel().current_psp() == own_psp) throw cancel_line{};
-        throw dos::program_exit{0, 1, 0};
+        throw dos::program_exit{0, dos::termination::ctrl_c, 0};
     }));
     if (run_once) {
         execute(once);

@@ -213,16 +213,16 @@ void kernel::int1b(regs&) {
 
 void kernel::int23(regs&) {
     // DOS's own Ctrl-C handler ends the program.
-    throw program_exit{0, 1, 0};
+    throw program_exit{0, termination::ctrl_c, 0};
 }
 
 void kernel::int29(regs& r) { bios_.video.teletype(r.al); }
 
-void kernel::int20(regs&) { throw program_exit{0, 0, 0}; }
+void kernel::int20(regs&) { throw program_exit{0, termination::normal, 0}; }
 
 void kernel::int27(regs& r) {
     // DX is the resident size in bytes from the PSP.
-    throw program_exit{0, 3, uint16_t((uint32_t(r.dx) + 15) / 16)};
+    throw program_exit{0, termination::stays_resident, uint16_t((uint32_t(r.dx) + 15) / 16)};
 }
 
 }  // namespace pc::dos

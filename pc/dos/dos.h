@@ -12,6 +12,7 @@
 #include "pc/dos/drive.h"
 #include "pc/dos/memory_arena.h"
 #include "pc/dos/program.h"
+#include "pc/dos/psp.h"
 #include "pc/machine/machine.h"
 
 namespace pc::dos {
@@ -30,7 +31,7 @@ constexpr uint16_t arena_first = 0x0100;
 
 // A program's image: the PSP, its stubs (native handlers' far addresses), a
 // transfer buffer for its runtime's file I/O, then stack and data.
-constexpr uint16_t psp_paragraphs = 0x10;
+constexpr uint16_t psp_paragraphs = psp::size / 16;
 constexpr uint16_t stub_area_offset = 0x100, stub_area_size = 0x200;
 constexpr uint16_t transfer_offset = 0x300, transfer_size = 0x800;
 // Then the program's static data that others address by far pointer (a
@@ -235,7 +236,7 @@ private:
     bool break_checking_ = false;
     int last_exit_code_ = 0;
     uint16_t current_psp_ = 0;
-    uint16_t dta_seg_ = 0, dta_off_ = 0x80;
+    uint16_t dta_seg_ = 0, dta_off_ = psp::default_dta;
     bool break_pending_ = false;
     uint8_t pending_scan_ = 0;  // the second half of an extended key read by 01h/07h/08h
     std::vector<std::unique_ptr<run>> runs_;

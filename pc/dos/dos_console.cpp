@@ -252,7 +252,7 @@ critical_action kernel::critical_error(uint8_t info, uint8_t code, const char* d
     switch (action) {
     case critical_ignore: return critical_ignore;
     case critical_retry: return critical_retry;
-    case critical_abort: throw program_exit{0, 2, 0};
+    case critical_abort: throw program_exit{0, termination::critical_error, 0};
     default: return critical_fail;
     }
 }

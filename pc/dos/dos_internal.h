@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pc/dos/dos.h"
+#include "pc/dos/psp.h"
 
 namespace pc::dos {
 
@@ -53,21 +54,5 @@ inline void set_error(regs& r, int err) {
 }
 
 inline uint32_t lin(uint16_t seg, uint16_t off) { return far_ptr{seg, off}.linear(); }
-
-// The PSP's fields.
-namespace psp {
-constexpr uint16_t int20 = 0x00;
-constexpr uint16_t memory_top = 0x02;
-constexpr uint16_t terminate_vector = 0x0A;
-constexpr uint16_t break_vector = 0x0E;
-constexpr uint16_t critical_vector = 0x12;
-constexpr uint16_t parent = 0x16;
-constexpr uint16_t handles = 0x18;  // 20 bytes, FFh unused
-constexpr uint16_t environment = 0x2C;
-constexpr uint16_t handle_count = 0x32;
-constexpr uint16_t handle_table = 0x34;
-constexpr uint16_t tail = 0x80;
-constexpr int handle_slots = 20;
-}  // namespace psp
 
 }  // namespace pc::dos

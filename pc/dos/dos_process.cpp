@@ -103,7 +103,7 @@ int kernel::start(const std::string& dos_path, const std::string& tail, bool she
 
     // The PSP.
     uint32_t p = lin(seg, 0);
-    machine_.mem.fill(p, 0, 0x100);
+    machine_.mem.fill(p, 0, psp::size);
     machine_.mem.write16(p + psp::int20, 0x20CD);
     machine_.mem.write16(p + psp::memory_top, uint16_t(seg + paras));
     machine_.mem.write_far(p + psp::terminate_vector, machine_.get_vector(0x22));
@@ -114,10 +114,9 @@ int kernel::start(const std::string& dos_path, const std::string& tail, bool she
     machine_.mem.write16(p + psp::environment, env);
     machine_.mem.write16(p + psp::handle_count, psp::handle_slots);
     machine_.mem.write_far(p + psp::handle_table, far_ptr{seg, psp::handles});
-    machine_.mem.write8(p + 0x50, 0xCD);
-    machine_.mem.write8(p + 0x51, 0x21);
-    machine_.mem.write8(p + 0x52, 0xCB);
-    std::string t = tail.substr(0, 126);
+    machine_.mem.write16(p + psp::dos_call, 0x21CD);
+    machine_.mem.write8(p + psp::dos_call + 2, 0xCB);
+    std::string t = tail.substr(0, psp::tail_max);
     machine_.mem.write8(p + psp::tail, uint8_t(t.size()));
     machine_.mem.write_block(p + psp::tail + 1, t.data(), t.size());
     machine_.mem.write8(p + psp::tail + 1 + uint32_t(t.size()), '\r');
@@ -145,7 +144,7 @@ int kernel::start(const std::string& dos_path, const std::string& tail, bool she
     uint16_t saved_psp = current_psp_;
     current_psp_ = seg;
     dta_seg_ = seg;
-    dta_off_ = 0x80;
+    dta_off_ = psp::default_dta;
 
     // The child is not inside DOS while it runs, though its EXEC call is.
     far_ptr busy{dos_data_segment, in_dos_offset};
@@ -164,7 +163,7 @@ int kernel::start(const std::string& dos_path, const std::string& tail, bool she
             // never runs: what its runtime still buffers is lost, as on DOS, and a
             // failing device is not asked about a second time.
             // By index: a library's exit work may start another library's extension.
-            if (how.how == 0 || how.how == 3)
+            if (how.how == termination::normal || how.how == termination::stays_resident)
                 for (size_t i = 0; i < r.extensions.size(); ++i) r.extensions[i]->at_exit();
         } catch (const program_exit&) {
             // An abort while the last buffers were written: the program ends anyway.
@@ -185,8 +184,8 @@ void kernel::terminate(run& r, const program_exit& how) {
     machine_.set_vector(0x22, machine_.mem.read_far(p + psp::terminate_vector));
     machine_.set_vector(0x23, machine_.mem.read_far(p + psp::break_vector));
     machine_.set_vector(0x24, machine_.mem.read_far(p + psp::critical_vector));
-    last_exit_code_ = (how.how << 8) | how.status;
-    if (how.how == 3) {
+    last_exit_code_ = (int(how.how) << 8) | how.status;
+    if (how.how == termination::stays_resident) {
         // Its code must stay where the vectors point, so the stubs are always kept.
         uint16_t keep = std::max<uint16_t>(how.keep_paragraphs, (stub_area_offset + stub_area_size) / 16);
         uint16_t largest;
@@ -271,11 +270,11 @@ void kernel::resize_call(regs& r) {
     set_error(r, err);
 }
 
-void kernel::terminate_call(regs&) { throw program_exit{0, 0, 0}; }
+void kernel::terminate_call(regs&) { throw program_exit{0, termination::normal, 0}; }
 
-void kernel::keep_call(regs& r) { throw program_exit{r.al, 3, r.dx}; }
+void kernel::keep_call(regs& r) { throw program_exit{r.al, termination::stays_resident, r.dx}; }
 
-void kernel::exit_call(regs& r) { throw program_exit{r.al, 0, 0}; }
+void kernel::exit_call(regs& r) { throw program_exit{r.al, termination::normal, 0}; }
 
 void kernel::exit_code_call(regs& r) { r.ax = uint16_t(last_exit_code_); }
 

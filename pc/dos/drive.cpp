@@ -190,7 +190,7 @@ int drive::canonical(std::string_view dos_path, std::string_view cwd, std::strin
     } else if (dos_path.empty()) {
         return err_path_not_found;
     }
-    // An empty part between two separators ("C:\GRIDWARD\\X.TXT") names nothing:
+    // An empty part between two separators ("C:\DATA\\X.TXT") names nothing:
     // DOS finds no path there.
     for (size_t i = 1; i < dos_path.size(); ++i)
         if (is_separator(dos_path[i - 1]) && is_separator(dos_path[i])) return err_path_not_found;

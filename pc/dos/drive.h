@@ -66,6 +66,9 @@ public:
     // Called just before each host call that goes to the disk (`write` for one
     // that changes it), so the PC's disk access, with its latency, happens then.
     void on_disk_access(std::function<void(bool write)> hook) { disk_access_ = std::move(hook); }
+    // How many changes the PC has made to the drive: a host face that watches a file
+    // looks again only when this has moved (it moves just before each change).
+    uint64_t changes() const { return changes_; }
     // The machine's clock (local time as if it were UTC). With it, what DOS
     // writes is stamped with the machine's time, not the host's: the host file's
     // modification time keeps it, so listings and file dates report it.
@@ -77,7 +80,7 @@ public:
     // letters give err_invalid_drive. Characters DOS refuses in names (" * + , / : ;
     // < = > ? [ ] | and control characters; wildcards only when `wildcards`) give
     // err_path_not_found. ".." above the root gives err_path_not_found, and so does
-    // an empty part between two separators ("\GRIDWARD\\X.TXT"); one separator at
+    // an empty part between two separators ("\DATA\\X.TXT"); one separator at
     // the end is taken as none.
     // Every operation below takes a canonical path.
     // A directory's canonical path holds at most max_directory_path characters,
@@ -104,6 +107,9 @@ public:
     uint64_t free_bytes() const;
     // Up to `max` bytes from the start of a file (a program file's stub).
     int read_start(std::string_view path, size_t max, std::string& out) const;
+    // Up to `max` bytes from `offset` of a file, and its length: a look from the
+    // host's side (a host face reading a log), which is no disk access of the PC.
+    int read_at(std::string_view path, uint64_t offset, size_t max, std::string& out, uint64_t& length) const;
 
     // Files. A directory cannot be opened (err_access_denied); opening a read-only
     // file for writing is refused as write-protected. Create makes a new file or
@@ -146,6 +152,7 @@ private:
     // `found`, when given, gets what stat says is there (st_mode 0: nothing).
     int host_path(std::string_view path, bool must_exist, std::string& out, struct stat* found = nullptr) const;
     void disk_access(bool write) const {
+        if (write) ++changes_;
         if (disk_access_) disk_access_(write);
     }
     // The machine's time on a file just written, or a directory just made.
@@ -156,6 +163,7 @@ private:
     bool write_protected_ = false;
     std::function<void(bool write)> disk_access_;
     std::function<int64_t()> clock_;
+    mutable uint64_t changes_ = 0;
 };
 
 // Packs a host time into DOS's date and time words (local time).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "pc/dos/drive.h"
@@ -71,12 +72,22 @@ int drive::attributes(std::string_view path, uint8_t& out) const {
 }
 
 int drive::read_start(std::string_view path, size_t max, std::string& out) const {
+    uint64_t length = 0;
+    return read_at(path, 0, max, out, length);
+}
+
+int drive::read_at(std::string_view path, uint64_t offset, size_t max, std::string& out, uint64_t& length) const {
+    out.clear();
+    length = 0;
     std::string host;
     if (int err = host_path(path, true, host)) return err;
     int fd = open_plain(host, O_RDONLY);
     if (fd < 0) return err_access_denied;
-    out.resize(max);
-    ssize_t n = ::read(fd, out.data(), max);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) length = uint64_t(st.st_size);
+    size_t wanted = offset < length ? size_t(std::min<uint64_t>(max, length - offset)) : 0;
+    out.resize(wanted);
+    ssize_t n = wanted ? ::pread(fd, out.data(), wanted, off_t(offset)) : 0;
     ::close(fd);
     if (n < 0) return err_access_denied;
     out.resize(size_t(n));

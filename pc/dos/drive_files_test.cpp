@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -69,6 +70,14 @@ TEST_F(drive_host, files_are_written_read_moved_and_cut) {
     std::string start;
     EXPECT_EQ(d.read_start("\\DOCS\\README.TXT", 3, start), err_none);
     EXPECT_EQ(start, "hel");
+    // A look from the host: any part, and how long the file is.
+    uint64_t length = 0;
+    EXPECT_EQ(d.read_at("\\DOCS\\README.TXT", 2, 2, start, length), err_none);
+    EXPECT_EQ(start, "ll");
+    EXPECT_EQ(length, 5u);
+    EXPECT_EQ(d.read_at("\\DOCS\\README.TXT", 9, 2, start, length), err_none);
+    EXPECT_EQ(start, "");
+    EXPECT_EQ(d.read_at("\\DOCS\\NONE.TXT", 0, 2, start, length), err_file_not_found);
 }
 
 TEST_F(drive_host, a_file_tells_when_it_was_changed) {
@@ -209,6 +218,7 @@ TEST_F(drive_host, no_operation_reaches_through_a_link_that_leads_outside) {
     drive::file f;
     uint8_t attributes = 0;
     std::string start;
+    uint64_t length = 0;
     std::vector<dir_entry> entries;
     const std::vector<op> ops = {
         {"open a file link", [&] { return d.open("\\SECRET.TXT", file_access::read, f); }, err_access_denied},
@@ -229,6 +239,8 @@ TEST_F(drive_host, no_operation_reaches_through_a_link_that_leads_outside) {
          err_access_denied},
         {"attributes outside", [&] { return d.attributes("\\SECRET.TXT", attributes); }, err_access_denied},
         {"read the start of a file outside", [&] { return d.read_start("\\SECRET.TXT", 10, start); },
+         err_access_denied},
+        {"look at a file outside", [&] { return d.read_at("\\SECRET.TXT", 0, 10, start, length); },
          err_access_denied},
         {"list a directory outside", [&] { return d.list("\\SIBLING", "*.*", entries); }, err_access_denied},
         {"provide a file outside", [&] { return d.provide_file("\\SIBLING\\NEW.TXT", "x"); }, err_access_denied},
@@ -296,9 +308,9 @@ TEST_F(drive_host, a_write_protected_drive_refuses_every_change) {
     ASSERT_EQ(d.read(f, buf, 8, done), err_none);
     EXPECT_EQ(text_of(buf, done), "old");
     // The PC's own set-up is no DOS write: it still fills in what is missing.
-    EXPECT_EQ(d.provide_directory("\\GRIDWARD"), err_none);
-    EXPECT_EQ(d.provide_file("\\GRIDWARD\\NEW.TXT", "new"), err_none);
-    EXPECT_EQ(contents(root / "GRIDWARD/NEW.TXT"), "new");
+    EXPECT_EQ(d.provide_directory("\\PROGRAMS"), err_none);
+    EXPECT_EQ(d.provide_file("\\PROGRAMS\\NEW.TXT", "new"), err_none);
+    EXPECT_EQ(contents(root / "PROGRAMS/NEW.TXT"), "new");
 }
 
 TEST_F(drive_host, only_what_goes_to_the_disk_counts_as_a_disk_access) {
@@ -313,6 +325,7 @@ TEST_F(drive_host, only_what_goes_to_the_disk_counts_as_a_disk_access) {
     int64_t at = 0;
     uint8_t attributes = 0;
     std::string start;
+    uint64_t length = 0;
     std::vector<dir_entry> entries;
     struct row {
         const char* what;
@@ -334,6 +347,7 @@ TEST_F(drive_host, only_what_goes_to_the_disk_counts_as_a_disk_access) {
         {"set attributes", [&] { return d.set_attributes("\\NEW.TXT", attr_archive); }, err_none, ""},
         {"list", [&] { return d.list("\\", "*.*", entries); }, err_none, ""},
         {"read the start", [&] { return d.read_start("\\NEW.TXT", 8, start); }, err_none, ""},
+        {"look from the host", [&] { return d.read_at("\\NEW.TXT", 0, 8, start, length); }, err_none, ""},
         {"rename", [&] { return d.rename("\\NEW.TXT", "\\RENAMED.TXT"); }, err_none, "w"},
         {"remove", [&] { return d.remove("\\RENAMED.TXT"); }, err_none, "w"},
         {"make a directory", [&] { return d.make_directory("\\SUB"); }, err_none, "w"},
@@ -348,8 +362,11 @@ TEST_F(drive_host, only_what_goes_to_the_disk_counts_as_a_disk_access) {
     };
     for (const row& r : rows) {
         accesses.clear();
+        uint64_t changes = d.changes();
         EXPECT_EQ(r.call(), r.err) << r.what;
         EXPECT_EQ(accesses, r.accesses) << r.what;
+        // What a host face watching the drive counts: every write, nothing else.
+        EXPECT_EQ(d.changes() - changes, uint64_t(std::count(accesses.begin(), accesses.end(), 'w'))) << r.what;
     }
     EXPECT_EQ(contents(root / "MADE/F.TXT"), "f");
 }
@@ -390,7 +407,7 @@ namespace pc::dos {
 // DOS sees only plain files and directories: a FIFO (or socket) by a program's
 // name would hold the PC in the host's open() for good.
 TEST_F(drive_host, what_is_neither_file_nor_directory_is_not_there) {
-    ASSERT_EQ(::mkfifo((root / "GWLOG.EXE").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((root / "TOOL.EXE").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo((root / "Docs" / "PIPE").c_str(), 0644), 0);
     drive d(root.string());
     drive::file f;
@@ -398,23 +415,23 @@ TEST_F(drive_host, what_is_neither_file_nor_directory_is_not_there) {
     std::vector<dir_entry> entries;
     uint8_t attributes = 0;
     const std::vector<op> ops = {
-        {"open to read", [&] { return d.open("\\GWLOG.EXE", file_access::read, f); }, err_file_not_found},
-        {"open to write", [&] { return d.open("\\GWLOG.EXE", file_access::write, f); }, err_file_not_found},
-        {"read a program's start", [&] { return d.read_start("\\GWLOG.EXE", 512, contents); }, err_file_not_found},
-        {"create over it", [&] { return d.create("\\GWLOG.EXE", 0, f); }, err_access_denied},
+        {"open to read", [&] { return d.open("\\TOOL.EXE", file_access::read, f); }, err_file_not_found},
+        {"open to write", [&] { return d.open("\\TOOL.EXE", file_access::write, f); }, err_file_not_found},
+        {"read a program's start", [&] { return d.read_start("\\TOOL.EXE", 512, contents); }, err_file_not_found},
+        {"create over it", [&] { return d.create("\\TOOL.EXE", 0, f); }, err_access_denied},
         {"attributes", [&] { return d.attributes("\\DOCS\\PIPE", attributes); }, err_file_not_found},
-        {"as a directory", [&] { return d.list("\\GWLOG.EXE", "*.*", entries); }, err_path_not_found},
-        {"on the way", [&] { return d.open("\\GWLOG.EXE\\X", file_access::read, f); }, err_path_not_found},
-        {"rename it", [&] { return d.rename("\\GWLOG.EXE", "\\OTHER.EXE"); }, err_file_not_found},
-        {"remove it", [&] { return d.remove("\\GWLOG.EXE"); }, err_file_not_found},
+        {"as a directory", [&] { return d.list("\\TOOL.EXE", "*.*", entries); }, err_path_not_found},
+        {"on the way", [&] { return d.open("\\TOOL.EXE\\X", file_access::read, f); }, err_path_not_found},
+        {"rename it", [&] { return d.rename("\\TOOL.EXE", "\\OTHER.EXE"); }, err_file_not_found},
+        {"remove it", [&] { return d.remove("\\TOOL.EXE"); }, err_file_not_found},
     };
     for (const op& o : ops) EXPECT_EQ(o.call(), o.err) << o.what;
     EXPECT_FALSE(f.is_open());
-    EXPECT_FALSE(d.exists("\\GWLOG.EXE"));
+    EXPECT_FALSE(d.exists("\\TOOL.EXE"));
     ASSERT_EQ(d.list("\\", "*.*", entries), err_none);
-    for (const dir_entry& e : entries) EXPECT_NE(e.name, "GWLOG.EXE");
+    for (const dir_entry& e : entries) EXPECT_NE(e.name, "TOOL.EXE");
     struct stat st {};
-    ASSERT_EQ(::lstat((root / "GWLOG.EXE").c_str(), &st), 0);
+    ASSERT_EQ(::lstat((root / "TOOL.EXE").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
 }
 

@@ -28,7 +28,7 @@ TEST(drive_paths, canonical_forms) {
         {"a\\b\\", "\\", false, err_none, "\\A\\B"},
         // An empty part is no path, wherever it stands.
         {"a\\\\b", "\\", false, err_path_not_found, ""},
-        {"C:\\GRIDWARD\\\\X.TXT", "\\", false, err_path_not_found, ""},
+        {"C:\\PROGRAMS\\\\X.TXT", "\\", false, err_path_not_found, ""},
         {"\\\\X.TXT", "\\", false, err_path_not_found, ""},
         {"C:/a//b", "\\", false, err_path_not_found, ""},
         {"a\\/b", "\\", false, err_path_not_found, ""},

@@ -124,6 +124,21 @@ uint16_t memory_arena::owner_of(uint16_t seg) const {
     return is_block(seg) ? mem_.read16(at(uint16_t(seg - 1)) + 1) : 0;
 }
 
+uint16_t memory_arena::owner_at(uint32_t linear) const {
+    // Bounded by the arena's end, so a chain that a program has overwritten ends the walk.
+    for (uint32_t h = first_; h < end_;) {
+        uint8_t kind = mem_.read8(at(uint16_t(h)));
+        if (kind != mid_block && kind != last_block) return 0;
+        uint32_t size = mem_.read16(at(uint16_t(h)) + 3);
+        if (h + 1 + size > end_) return 0;
+        uint32_t data = (h + 1) << 4;
+        if (linear >= data && linear < data + (size << 4)) return mem_.read16(at(uint16_t(h)) + 1);
+        if (kind == last_block) return 0;
+        h += 1 + size;
+    }
+    return 0;
+}
+
 uint16_t memory_arena::size_of(uint16_t seg) const {
     return is_block(seg) ? mem_.read16(at(uint16_t(seg - 1)) + 3) : 0;
 }

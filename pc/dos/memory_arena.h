@@ -26,6 +26,9 @@ public:
     void release_all(uint16_t owner);
 
     uint16_t owner_of(uint16_t seg) const;
+    // The owner of the block that holds the byte at `linear`, as a memory map finds
+    // it; 0 when it lies in no block or in a free one.
+    uint16_t owner_at(uint32_t linear) const;
     uint16_t size_of(uint16_t seg) const;
     uint16_t largest_free() const;
     // Sets the owner (and the name shown by memory maps) of a block.

@@ -53,6 +53,25 @@ TEST_F(memory_arena_fixture, resize_grows_into_a_free_neighbour_and_shrinks_in_p
     EXPECT_TRUE(arena.valid());
 }
 
+// A memory map's question: whose block holds this byte? A chain overwritten by a
+// program ends the walk instead of running round it.
+TEST_F(memory_arena_fixture, the_owner_of_a_byte_is_the_owner_of_its_block) {
+    uint16_t a = take(0x10, 0x60), b = take(0x20, 0x70);
+    struct row {
+        uint32_t linear;
+        uint16_t owner;
+    };
+    for (row r : {row{uint32_t(a) << 4, 0x60}, row{(uint32_t(a) << 4) + 0xFF, 0x60}, row{uint32_t(b) << 4, 0x70},
+                  row{(uint32_t(b) << 4) + 0x1FF, 0x70}, row{(uint32_t(b) << 4) + 0x200, 0},  // the free rest
+                  row{0x10000, 0},  // a header
+                  row{0x0FFFF, 0}, row{0x30000, 0}})
+        EXPECT_EQ(arena.owner_at(r.linear), r.owner) << std::hex << r.linear;
+    mem.write16(uint32_t(a - 1) << 4 | 3, 0xFFFF);  // a size that would wrap the chain to itself
+    EXPECT_EQ(arena.owner_at(uint32_t(b) << 4), 0);
+    mem.write8(uint32_t(a - 1) << 4, 'X');
+    EXPECT_EQ(arena.owner_at(uint32_t(a) << 4), 0);
+}
+
 TEST_F(memory_arena_fixture, bad_segments_and_release_all) {
     uint16_t a = take(0x10, 0x60);
     take(0x10, 0x70);

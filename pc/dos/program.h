@@ -18,8 +18,8 @@ public:
 };
 
 struct program_info {
-    std::string name;                   // upper case, as in the stub: "GWLOG"
-    std::string file_name;              // installed as C:\GRIDWARD\<file_name>; empty: not installed
+    std::string name;                   // upper case, as in the stub: "COMMAND"
+    std::string file_name;              // its file in the program directory; empty: not installed
     uint16_t image_paragraphs = 0x1000; // the memory the program's image takes
     std::function<std::unique_ptr<program>()> make;
 };
@@ -38,11 +38,14 @@ private:
 std::string stub_contents(std::string_view name);
 bool parse_stub(std::string_view contents, std::string& name);
 
+// How a program ended, as INT 21h 4Dh tells its parent in AH.
+enum class termination : uint8_t { normal = 0, ctrl_c = 1, critical_error = 2, stays_resident = 3 };
+
 // How a program ended, carried from the exit call to the start that waits for it.
 struct program_exit {
     uint8_t status = 0;
-    uint8_t how = 0;  // 0 normal, 1 Ctrl-C, 2 critical error, 3 stays resident
-    uint16_t keep_paragraphs = 0;
+    termination how = termination::normal;
+    uint16_t keep_paragraphs = 0;  // for one that stays resident
 };
 
 }  // namespace pc::dos

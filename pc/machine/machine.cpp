@@ -216,22 +216,23 @@ void machine::wait_host(nanoseconds until, bool lines_only) {
     if (lag) lines_only = false;
     nanoseconds wait = until + lag - host_now;
     fds_.clear();
-    size_t line_fds = 0;
-    for (auto& s : host_sources_) {
-        if (lines_only && !s.line) continue;
-        size_t before = fds_.size();
-        if (s.fd >= 0) fds_.push_back(pollfd{s.fd, POLLIN, 0});
-        if (s.more_fds) {
-            more_fds_.clear();
-            s.more_fds(more_fds_);
-            for (int fd : more_fds_) fds_.push_back(pollfd{fd, POLLIN, 0});
+    // The serial lines' descriptors come first, then the input's, so that a wake by
+    // input is told apart from one by a line or by a host face's client.
+    size_t line_fds = 0, input_end = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (auto& s : host_sources_) {
+            int kind = s.line ? 0 : s.input ? 1 : 2;
+            if (kind != pass || (lines_only && !s.line)) continue;
+            if (s.fd >= 0) fds_.push_back(pollfd{s.fd, POLLIN, 0});
+            if (s.more_fds) {
+                more_fds_.clear();
+                s.more_fds(more_fds_);
+                for (int fd : more_fds_) fds_.push_back(pollfd{fd, POLLIN, 0});
+            }
+            if (s.poll_every) wait = std::min(wait, s.poll_every);
         }
-        // The serial lines' descriptors come first, so that a wake by input is told apart.
-        if (s.line) {
-            std::rotate(fds_.begin() + ptrdiff_t(line_fds), fds_.begin() + ptrdiff_t(before), fds_.end());
-            line_fds += fds_.size() - before;
-        }
-        if (s.poll_every) wait = std::min(wait, s.poll_every);
+        if (pass == 0) line_fds = fds_.size();
+        if (pass == 1) input_end = fds_.size();
     }
     if (!lines_only && present_held_) {
         nanoseconds due = pacer_.due();
@@ -241,7 +242,7 @@ void machine::wait_host(nanoseconds until, bool lines_only) {
     bool readable = ::poll(fds_.data(), fds_.size(), ms) > 0;
     nanoseconds woke = host_time();
     if (readable)
-        for (size_t i = line_fds; i < fds_.size(); ++i)
+        for (size_t i = line_fds; i < input_end; ++i)
             if (fds_[i].revents) {
                 // A key or a control line: its picture is shown at once, and the
                 // machine keeps to the host clock until it has been served.

@@ -44,6 +44,10 @@ struct host_source {
     // A host serial line: in real time it is also served at interrupt points, so its
     // bytes reach the UART at their arrival time whatever loop the program is in.
     bool line = false;
+    // Its descriptors carry input to the PC (keys, control lines): a wake by one shows
+    // the picture at once and keeps the machine at the host clock until it is served.
+    // A host face's clients (the NUT server's) only want an answer: they are not.
+    bool input = true;
 };
 
 class machine {

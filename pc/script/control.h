@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/script/control_lines.h"
+#include "pc/net/line_splitter.h"
 #include "pc/script/runner.h"
 
 namespace pc::script {
@@ -32,7 +32,7 @@ private:
     int listen_fd_ = -1;
     struct client {
         int fd = -1;
-        line_splitter lines{control_line_max};
+        net::line_splitter lines{control_line_max};
     };
     static void answer(const std::weak_ptr<client>& c, const std::string& text);
 

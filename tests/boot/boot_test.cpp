@@ -20,6 +20,20 @@ TEST(boot_drive, a_fresh_drive_gets_the_shell_the_programs_and_autoexec) {
     EXPECT_EQ(t.read_file("AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\GRIDWARD\r\nCD \\GRIDWARD\r\n");
 }
 
+// The PC takes its program directory from whoever registers the programs; with
+// none named they go into the root.
+TEST(boot_drive, programs_that_name_no_directory_go_into_the_root) {
+    testing::test_pc t;
+    t.pc().setup.directory.clear();
+    t.pc().setup.files.clear();
+    t.add_program("TOOL", [](int, char**) { return 0; });
+    ASSERT_EQ(t.run("wait-prompt\nexpect-screen \"C:\\\\>\"\n"), 0) << t.failure();
+    std::string name;
+    EXPECT_TRUE(dos::parse_stub(t.read_file("TOOL.EXE"), name));
+    EXPECT_EQ(name, "TOOL");
+    EXPECT_EQ(t.read_file("AUTOEXEC.BAT"), "@ECHO OFF\r\nPATH C:\\\r\nCD \\\r\n");
+}
+
 TEST(boot_drive, files_that_exist_are_never_overwritten) {
     testing::test_pc t;
     ::mkdir(t.host("gridward").c_str(), 0755);  // lower case on the host: DOS finds it all the same

@@ -23,6 +23,7 @@ struct start_info {
     std::string tail, env_path, own_path;
     uint16_t psp = 0, parent = 0, env_owner = 0;
     uint16_t int20 = 0;
+    std::vector<uint8_t> dos_call;  // at 50h: INT 21h and RETF
 };
 
 start_info look_at_start(int argc, char** argv) {
@@ -30,6 +31,7 @@ start_info look_at_start(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) s.argv.push_back(argv[i]);
     s.psp = crt::psp();
     s.int20 = crt::peek(s.psp, 0);
+    for (uint16_t at = 0x50; at < 0x53; ++at) s.dos_call.push_back(crt::peekb(s.psp, at));
     s.parent = crt::peek(s.psp, 0x16);
     uint8_t n = crt::peekb(s.psp, 0x80);
     for (uint8_t i = 0; i < n; ++i) s.tail += char(crt::peekb(s.psp, uint16_t(0x81 + i)));
@@ -74,6 +76,7 @@ TEST(dos_process, a_program_sees_its_path_words_tail_and_environment) {
         EXPECT_EQ(s.own_path, self) << r.typed;
         EXPECT_EQ(s.env_owner, s.psp);
         EXPECT_EQ(s.int20, 0x20CD);
+        EXPECT_EQ(s.dos_call, (std::vector<uint8_t>{0xCD, 0x21, 0xCB}));
         EXPECT_NE(s.parent, 0);
         EXPECT_NE(s.parent, s.psp);
     }

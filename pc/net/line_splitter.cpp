@@ -1,9 +1,9 @@
-#include "pc/script/control_lines.h"
+#include "pc/net/line_splitter.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace pc::script {
+namespace pc::net {
 
 void line_splitter::take(const char* data, size_t n, const std::function<void(const std::string&)>& line,
                          const std::function<void()>& too_long) {
@@ -28,4 +28,4 @@ void line_splitter::take(const char* data, size_t n, const std::function<void(co
     }
 }
 
-}  // namespace pc::script
+}  // namespace pc::net

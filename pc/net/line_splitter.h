@@ -1,13 +1,13 @@
 #pragma once
-// Lines from a stream of bytes, as the control socket takes them: a line ends at
-// its newline, and one longer than the limit is refused whole (the rest of it up
-// to its newline is dropped), so a sender cannot make the PC hold more than one
-// line of its bytes.
+// Lines from a stream of bytes, as the host faces take them (the control socket,
+// the NUT server): a line ends at its newline, and one longer than the limit is
+// refused whole (the rest of it up to its newline is dropped), so a sender cannot
+// make the PC hold more than one line of its bytes.
 #include <cstddef>
 #include <functional>
 #include <string>
 
-namespace pc::script {
+namespace pc::net {
 
 class line_splitter {
 public:
@@ -24,4 +24,4 @@ private:
     bool dropping_ = false;
 };
 
-}  // namespace pc::script
+}  // namespace pc::net
