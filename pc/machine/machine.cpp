@@ -11,11 +11,6 @@ constexpr nanoseconds port_cost = ns_per_us;
 // How often, at most, the serial lines are read between waits in real time: a
 // tenth of a character's time at 9600 baud.
 constexpr nanoseconds line_interval = 100 * ns_per_us;
-// How long a real-time machine with nothing outside to keep up with (no frontend,
-// no host line, no input waiting) may sleep past its next event: the events it slept
-// through then run one at a time at their machine times, so a quiet PC wakes the
-// host a few times a second instead of at every tick and serial byte.
-constexpr nanoseconds idle_lag = 250 * ns_per_ms;
 
 machine::machine(cpu_model cpu, time_mode mode)
     : cpu_(cpu), mode_(mode), host_start_(std::chrono::steady_clock::now()) {
@@ -180,10 +175,31 @@ void machine::service_lines() {
         }
 }
 
+bool machine::wants_service(size_t i) {
+    host_source& s = host_sources_[i];
+    source_state& st = source_states_[i];
+    bool readable = st.readable;
+    if (!st.seen) {
+        // No wait since it was last served (the PC is busy): a look without waiting.
+        fds_.clear();
+        if (s.fd >= 0) fds_.push_back(pollfd{s.fd, POLLIN, 0});
+        if (s.more_fds) {
+            more_fds_.clear();
+            s.more_fds(more_fds_);
+            for (int fd : more_fds_) fds_.push_back(pollfd{fd, POLLIN, 0});
+        }
+        readable = !fds_.empty() && ::poll(fds_.data(), fds_.size(), 0) > 0;
+    }
+    st.seen = st.readable = false;
+    return readable || (s.waiting && s.waiting());
+}
+
 void machine::service_host() {
     ++activity_;
     if (mode_ == time_mode::real_time) lines_served_ = host_time();
-    for (size_t i = 0; i < host_sources_.size(); ++i) host_sources_[i].service();
+    source_states_.resize(host_sources_.size());
+    for (size_t i = 0; i < host_sources_.size(); ++i)
+        if (!host_sources_[i].when_readable || wants_service(i)) host_sources_[i].service();
     input_waiting_ = false;
     if (!present) return;
     if (mode_ != time_mode::real_time) {
@@ -204,8 +220,11 @@ nanoseconds machine::allowed_lag() const {
     // clock; a frontend's screen may be a frame late (more while it is quiet);
     // nothing else watches.
     if (has_lines_ || input_waiting_) return 0;
+    // Either way the events slept through then run one at a time at their machine
+    // times, so a quiet PC wakes the host a few times a second instead of at every
+    // tick and serial byte, and one left alone about once a second.
     if (present) return speaker_heard ? present_pacer::frame : pacer_.allowed_lag(host_time());
-    return idle_lag;
+    return pacer_.idle_lag(host_time());
 }
 
 void machine::wait_host(nanoseconds until, bool lines_only) {
@@ -214,21 +233,25 @@ void machine::wait_host(nanoseconds until, bool lines_only) {
     // Sleeping past the event is allowed only where any input ends the sleep.
     nanoseconds lag = allowed_lag();
     if (lag) lines_only = false;
-    nanoseconds wait = until + lag - host_now;
+    nanoseconds wait = until == never ? never : until + lag - host_now;
     fds_.clear();
     // The serial lines' descriptors come first, then the input's, so that a wake by
     // input is told apart from one by a line or by a host face's client.
     size_t line_fds = 0, input_end = 0;
+    source_states_.resize(host_sources_.size());
     for (int pass = 0; pass < 3; ++pass) {
-        for (auto& s : host_sources_) {
+        for (size_t i = 0; i < host_sources_.size(); ++i) {
+            host_source& s = host_sources_[i];
             int kind = s.line ? 0 : s.input ? 1 : 2;
             if (kind != pass || (lines_only && !s.line)) continue;
+            source_states_[i].first = fds_.size();
             if (s.fd >= 0) fds_.push_back(pollfd{s.fd, POLLIN, 0});
             if (s.more_fds) {
                 more_fds_.clear();
                 s.more_fds(more_fds_);
                 for (int fd : more_fds_) fds_.push_back(pollfd{fd, POLLIN, 0});
             }
+            source_states_[i].count = fds_.size() - source_states_[i].first;
             if (s.poll_every) wait = std::min(wait, s.poll_every);
         }
         if (pass == 0) line_fds = fds_.size();
@@ -238,9 +261,16 @@ void machine::wait_host(nanoseconds until, bool lines_only) {
         nanoseconds due = pacer_.due();
         wait = std::min<nanoseconds>(wait, due > host_now ? due - host_now : 0);
     }
-    int ms = int((wait + ns_per_ms - 1) / ns_per_ms);
+    int ms = wait == never ? -1 : int(std::min<nanoseconds>((wait + ns_per_ms - 1) / ns_per_ms, INT32_MAX));
     bool readable = ::poll(fds_.data(), fds_.size(), ms) > 0;
     nanoseconds woke = host_time();
+    for (size_t i = 0; i < host_sources_.size(); ++i) {
+        source_state& st = source_states_[i];
+        if (!host_sources_[i].when_readable || (lines_only && !host_sources_[i].line)) continue;
+        st.seen = true;
+        st.readable = false;
+        for (size_t k = st.first; readable && k < st.first + st.count; ++k) st.readable = st.readable || fds_[k].revents;
+    }
     if (readable)
         for (size_t i = line_fds; i < input_end; ++i)
             if (fds_[i].revents) {
@@ -250,7 +280,7 @@ void machine::wait_host(nanoseconds until, bool lines_only) {
                 pacer_.input(woke);
                 break;
             }
-    if (lag && woke > until) {
+    if (lag && until != never && woke > until) {
         // A program that keeps the CPU busy meanwhile must not fall further behind
         // than a frame more than this: then the machine catches up at once.
         replaying_ = true;
@@ -272,7 +302,15 @@ void machine::relax() {
     if (deliver_irqs()) return;
     if (!if_ && !events.has_work())
         stop(98, "the CPU waits with interrupts disabled and nothing is scheduled to wake it");
-    if (events.empty()) stop(98, "the CPU waits and nothing is scheduled");
+    if (events.empty()) {
+        if (mode_ != time_mode::real_time || host_sources_.empty()) stop(98, "the CPU waits and nothing is scheduled");
+        // Only the host can bring something now (a bare far end with no timer,
+        // waiting for its line): it is waited for as long as it takes.
+        wait_host(never, false);
+        sync_with_host();
+        deliver_irqs();
+        return;
+    }
     nanoseconds next = events.next_time();
     if (mode_ == time_mode::real_time) {
         if (replaying_ && next <= host_time()) {

@@ -36,7 +36,7 @@ struct machine_stopped {
 // the descriptors is readable or its next event is due.
 struct host_source {
     int fd = -1;                    // polled for reading (-1: none)
-    std::function<void()> service;  // called at every relax() and when a descriptor is readable
+    std::function<void()> service;  // called at every relax() (see when_readable)
     // Descriptors that come and go (a connection, the control socket's clients).
     std::function<void(std::vector<int>& fds)> more_fds;
     // A source with nothing to poll is served at least this often (0: it needs no visits).
@@ -48,6 +48,12 @@ struct host_source {
     // the picture at once and keeps the machine at the host clock until it is served.
     // A host face's clients (the NUT server's) only want an answer: they are not.
     bool input = true;
+    // Served only when one of its descriptors is readable, or when `waiting` says
+    // it has something to do all the same (input a library has already read into a
+    // queue of its own, answers still to send), instead of at every relax(): an idle
+    // listener or window then costs the host nothing when the PC wakes.
+    bool when_readable = false;
+    std::function<bool()> waiting;
 };
 
 class machine {
@@ -197,8 +203,9 @@ private:
     void service_host();
     void service_lines();
     nanoseconds host_time() const;
-    // Sleeps until host time reaches `until` or a watched descriptor is readable
-    // (only the serial lines' with `lines_only`).
+    // Sleeps until host time reaches `until` (`never`: no time) or a watched
+    // descriptor is readable (only the serial lines' with `lines_only`).
+    static constexpr nanoseconds never = ~nanoseconds(0);
     void wait_host(nanoseconds until, bool lines_only);
     // How far a waiting real-time machine may sleep past its next event.
     nanoseconds allowed_lag() const;
@@ -223,6 +230,15 @@ private:
     nanoseconds replay_limit_ = 0;
     std::vector<pollfd> fds_;  // wait_host's, kept to spare an allocation a wake-up
     std::vector<int> more_fds_;
+    // What the last wait saw of each host source, for the ones served only when
+    // readable: `seen` until they are next served (else they are looked at then).
+    struct source_state {
+        size_t first = 0, count = 0;  // its descriptors in fds_
+        bool seen = false, readable = false;
+    };
+    std::vector<source_state> source_states_;
+    // Whether a source served only when readable is to be served now.
+    bool wants_service(size_t i);
     nanoseconds lines_served_ = 0;
     bool has_lines_ = false;
 

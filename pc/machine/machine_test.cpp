@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace pc {
@@ -231,7 +236,8 @@ TEST_F(machine_fixture, memory_words_are_little_endian_and_far_addresses_wrap_ab
 
 // In real time a machine that nothing outside watches sleeps past its events and
 // runs them on waking: the program must still take every tick, in order, at its
-// own machine time. (About half a second of host time: the machine keeps to it.)
+// own machine time. (About a second of host time: the machine sleeps up to a
+// second past its events when nothing watches it.)
 TEST(machine_real_time, a_machine_that_sleeps_past_its_ticks_takes_each_at_its_machine_time) {
     machine m{cpu_model::i386, time_mode::real_time};
     code_area area{{0xF000, 0x1000}, 0x400, 0, 0};
@@ -243,6 +249,99 @@ TEST(machine_real_time, a_machine_that_sleeps_past_its_ticks_takes_each_at_its_m
     while (m.now() < 500 * ns_per_ms) m.relax();
     ASSERT_GE(ticks.size(), 9u);
     for (size_t k = 0; k < ticks.size(); ++k) EXPECT_EQ(ticks[k], pit_clocks_to_ns((k + 1) * 65536)) << k;
+}
+
+// A source served only when its descriptor is readable is left alone by a waking
+// machine otherwise (an idle listener costs nothing), and is served as soon as
+// something comes, also while the machine is too busy to wait; one that says it
+// has work of its own is served all the same.
+TEST(machine_real_time, a_source_served_when_readable_is_served_only_then) {
+    machine m{cpu_model::i386, time_mode::real_time};
+    m.out(0x21, 0xFF);  // no handlers here: the ticks go nowhere
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    int served = 0, visits = 0;
+    bool own_work = false;
+    host_source s;
+    s.fd = fds[0];
+    s.when_readable = true;
+    s.waiting = [&] { return own_work; };
+    s.service = [&] {
+        ++served;
+        char c;
+        while (::read(fds[0], &c, 1) == 1) {
+        }
+    };
+    m.add_host_source(std::move(s));
+    m.add_host_source({-1, [&] { ++visits; }});
+    // A host line keeps the machine at the host clock: each relax() waits a tick
+    // at most and serves the host.
+    host_source line;
+    line.line = true;
+    line.service = [] {};
+    m.add_host_source(std::move(line));
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    for (int i = 0; i < 5; ++i) m.relax();
+    EXPECT_EQ(served, 0) << "nothing to read";
+    EXPECT_GE(visits, 5) << "a source served at every relax still is";
+    // Something comes: it is served within a relax() or two (the wait that sees it,
+    // then the service), also when it came while the machine was busy.
+    auto served_soon = [&](int before) {
+        for (int i = 0; i < 2 && served == before; ++i) m.relax();
+        return served == before + 1;
+    };
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    EXPECT_TRUE(served_soon(0));
+    m.consume(200 * ns_per_ms);
+    ASSERT_EQ(::write(fds[1], "y", 1), 1);
+    EXPECT_TRUE(served_soon(1));
+    for (int i = 0; i < 3; ++i) m.relax();
+    EXPECT_EQ(served, 2) << "read empty again";
+    own_work = true;
+    m.relax();
+    EXPECT_EQ(served, 3);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+// A bare machine in real time (a far end on the host, no timer) waits for the host
+// for as long as it takes when nothing is scheduled; in virtual time, or with
+// nothing outside to wait for, that is a machine that can never go on.
+TEST(machine_real_time, with_nothing_scheduled_a_bare_machine_waits_for_the_host) {
+    machine m{cpu_model::i386, time_mode::real_time};
+    m.timer.halt();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    bool got = false;
+    host_source s;
+    s.fd = fds[0];
+    s.when_readable = true;
+    s.service = [&] {
+        char c;
+        got = ::read(fds[0], &c, 1) == 1;
+        // What it brings is for the PC, as a far end's byte would be.
+        if (got) m.events.schedule(m.now(), [] {});
+    };
+    m.add_host_source(std::move(s));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        (void)::write(fds[1], "x", 1);
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    while (!got) m.relax();
+    writer.join();
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(40));
+    ::close(fds[0]);
+    ::close(fds[1]);
+
+    machine v{cpu_model::i386, time_mode::virtual_time};
+    v.timer.halt();
+    try {
+        v.relax();
+        FAIL() << "a virtual machine with nothing scheduled went on";
+    } catch (const machine_stopped& e) {
+        EXPECT_EQ(e.status, 98);
+    }
 }
 
 }  // namespace

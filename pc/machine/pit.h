@@ -33,6 +33,9 @@ public:
 
     explicit pit8253(machine& m) : m_(m) {}
     void start();  // boot: channel 0 at count 65536, mode 3
+    // Channel 0 stops until it is loaded again: a machine with nothing on IRQ 0 (a
+    // bare far end on the host) then has no tick to wake for.
+    void halt();
 
     uint8_t port_in(uint16_t port) override;
     void port_out(uint16_t port, uint8_t value) override;

@@ -60,28 +60,50 @@ TEST(present_pacer, says_when_a_held_picture_is_due) {
     EXPECT_EQ(p.due(), 117 * ms);
 }
 
-TEST(present_pacer, lets_a_waiting_machine_fall_behind_by_a_frame_and_more_once_the_screen_is_quiet) {
+TEST(present_pacer, lets_a_waiting_machine_fall_behind_by_a_frame_and_more_while_the_screen_is_quiet) {
     present_pacer p;
+    // A lone picture (a program's own: a clock, a reading) with nobody typing: the PC
+    // is left alone.
     p.drawn(100 * ms);
+    EXPECT_EQ(p.allowed_lag(100 * ms), present_pacer::still_lag);
+    // A second one within a second is a screen that moves: the frame, until a
+    // second after the one before the last.
+    p.drawn(400 * ms);
     struct row {
         nanoseconds at;
         nanoseconds lag;
     } rows[] = {
-        {100 * ms, present_pacer::frame},
+        {400 * ms, present_pacer::frame},
         {100 * ms + ns_per_s - 1, present_pacer::frame},
-        {100 * ms + ns_per_s, present_pacer::quiet_lag},
-        {100 * ms + 60 * ns_per_s, present_pacer::quiet_lag},
+        {100 * ms + ns_per_s, present_pacer::still_lag},
+        {100 * ms + 60 * ns_per_s, present_pacer::still_lag},
     };
     for (const row& r : rows) EXPECT_EQ(p.allowed_lag(r.at), r.lag) << r.at;
-    // A new picture (a key's, say) ends the quiet.
-    p.drawn(100 * ms + 60 * ns_per_s);
-    EXPECT_EQ(p.allowed_lag(100 * ms + 60 * ns_per_s + ms), present_pacer::frame);
-    // So does input that changes nothing on the screen yet (a lone Esc being decided on).
+    // Once a second, as the real-time monitor redraws its readings: no animation.
+    for (int k = 2; k < 10; ++k) {
+        p.drawn(k * ns_per_s);
+        EXPECT_EQ(p.allowed_lag(k * ns_per_s), present_pacer::still_lag) << k;
+    }
+    // Input: the frame for a second, whether it changes the screen or not (a lone
+    // Esc being decided on), a quarter of a second until ten seconds have passed.
     nanoseconds later = 200 * ns_per_s;
-    EXPECT_EQ(p.allowed_lag(later), present_pacer::quiet_lag);
     p.input(later);
     EXPECT_EQ(p.allowed_lag(later + 500 * ms), present_pacer::frame);
     EXPECT_EQ(p.allowed_lag(later + ns_per_s), present_pacer::quiet_lag);
+    EXPECT_EQ(p.allowed_lag(later + 10 * ns_per_s - 1), present_pacer::quiet_lag);
+    EXPECT_EQ(p.allowed_lag(later + 10 * ns_per_s), present_pacer::still_lag);
+    p.input(later + 20 * ns_per_s);
+    p.drawn(later + 20 * ns_per_s);
+    EXPECT_EQ(p.allowed_lag(later + 20 * ns_per_s + ms), present_pacer::frame);
+}
+
+TEST(present_pacer, a_pc_without_a_screen_keeps_a_quarter_second_while_driven_and_a_second_when_left_alone) {
+    present_pacer p;
+    EXPECT_EQ(p.idle_lag(0), present_pacer::still_lag);
+    p.input(5 * ns_per_s);  // a control line
+    EXPECT_EQ(p.idle_lag(5 * ns_per_s), present_pacer::quiet_lag);
+    EXPECT_EQ(p.idle_lag(15 * ns_per_s - 1), present_pacer::quiet_lag);
+    EXPECT_EQ(p.idle_lag(15 * ns_per_s), present_pacer::still_lag);
 }
 
 }  // namespace
