@@ -194,7 +194,13 @@ bool open_terminal(host_side& h, const pc::gwpc_options& o, std::string& error) 
     if (!h.term->start(error)) return error += " (try --frontend headless with --script)", false;
     pc::computer& pc = h.pc;
     pc::terminal_frontend& term = *h.term;
-    pc.m.add_host_source({0, [&term, &h] { term.read_input(h.sink); }});
+    pc::host_source keys;
+    keys.fd = 0;
+    keys.service = [&term, &h] { term.read_input(h.sink); };
+    // Read when a key comes, or while a lone Esc waits to be told from a sequence.
+    keys.when_readable = true;
+    keys.waiting = [&term] { return term.input_pending(); };
+    pc.m.add_host_source(std::move(keys));
     pc.m.present = [&pc, &term, status = graphics_status(o)] {
         return term.present(pc.screen(), pc.adapter.graphics() ? status : std::string_view{});
     };
@@ -212,14 +218,20 @@ void attach_window(host_side& h, pc::window_frontend& window) {
     events.service = [&pc, &window, &h] {
         if (!window.poll(h.sink)) pc.m.stop(0);
     };
-    // Without the display's descriptor the window is looked at every frame.
-    if (events.fd < 0) events.poll_every = 16 * pc::ns_per_ms;
+    // Without the display's descriptor the window is looked at every frame; with
+    // it, when the display sends something (or SDL has its own reasons).
+    if (events.fd < 0) {
+        events.poll_every = 16 * pc::ns_per_ms;
+    } else {
+        events.when_readable = true;
+        events.waiting = [&window] { return window.poll_due(); };
+    }
     pc.m.add_host_source(std::move(events));
     pc.m.present = [&pc, &window, &h] {
         bool drew = window.present(pc.adapter, &pc.mouse);
         // Drawing may have read events from the display into its queue, where the
         // descriptor no longer shows them: take them now.
-        if (!window.poll(h.sink)) pc.m.stop(0);
+        if (drew && !window.poll(h.sink)) pc.m.stop(0);
         return drew;
     };
     pc.b.on_bell = [&window] { window.bell(); };

@@ -26,6 +26,9 @@ public:
 
     // Reads what is available without blocking and delivers it.
     void read_input(input_sink& sink);
+    // An escape sequence has begun and not ended: read_input() is due again soon
+    // (a lone Esc is a key once the rest does not come).
+    bool input_pending() const { return decoder_.pending(); }
     // Draws what changed; redraws everything after the terminal was resized. The
     // status line, when there is one, goes below the screen or on the last row.
     bool present(const text_screen& s, std::string_view status = {});  // true when something was drawn

@@ -78,6 +78,10 @@ bool line_server::listen(const listen_address& where, std::string& error) {
         serve();
     };
     s.more_fds = [this](std::vector<int>& fds) { wanted_fds(fds); };
+    // Nobody connected: looked at only when someone calls. With clients, at every
+    // relax() (answers to send, idle clients to end).
+    s.when_readable = true;
+    s.waiting = [this] { return !clients_.empty(); };
     m_.add_host_source(std::move(s));
     return true;
 }

@@ -46,6 +46,8 @@ bool control_socket::open(const std::string& path, std::string& error) {
     s.fd = listen_fd_;
     s.service = [this] { service(); };
     s.more_fds = [this](std::vector<int>& fds) { client_fds(fds); };  // a line wakes the PC at once
+    // Looked at when a client calls or writes: a waking PC makes no accept() else.
+    s.when_readable = true;
     m_.add_host_source(std::move(s));
     return true;
 }
@@ -66,7 +68,7 @@ void control_socket::service() {
     for (;;) {
         int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) break;
-        // Clients are read at every relax(), and a waiting PC wakes when one writes.
+        // Clients are read when they write, and a waiting PC wakes when one does.
         auto c = std::make_shared<client>();
         c->fd = fd;
         clients_.push_back(std::move(c));

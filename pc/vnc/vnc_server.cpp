@@ -234,6 +234,12 @@ bool vnc_server::open(const vnc_config& c, std::string& error) {
     s.fd = listen_fd_;
     s.service = [this] { service(); };
     s.more_fds = [this](std::vector<int>& out) { fds(out); };
+    // Nobody connected: looked at only when someone calls. With a viewer, a caller
+    // still to sort out or the web page in use, at every relax() as the library wants.
+    s.when_readable = true;
+    s.waiting = [this] {
+        return viewers_ > 0 || !pending_.empty() || !web_waiting_.empty() || (screen_ && screen_->httpSock >= 0);
+    };
     m_.add_host_source(std::move(s));
     return true;
 }

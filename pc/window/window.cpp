@@ -129,8 +129,16 @@ void window_frontend::stop() {
     started_ = false;
 }
 
+bool window_frontend::poll_due() const {
+    if (!started_) return false;
+    constexpr uint64_t upkeep_ms = 5000;
+    return SDL_GetTicks64() >= polled_ms_ + upkeep_ms ||
+           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
 bool window_frontend::poll(input_sink& sink) {
     if (!started_) return !closed_;
+    polled_ms_ = SDL_GetTicks64();
     SDL_Event e;
     std::vector<uint16_t> words;
     while (SDL_PollEvent(&e)) {

@@ -45,6 +45,10 @@ public:
     // The display connection's descriptor, readable when events come (-1: none
     // known, poll() must be called regularly instead).
     int event_fd() const;
+    // Whether poll() has something to do though the descriptor is quiet: events SDL
+    // holds already, or the display's own upkeep (SDL keeps the screen saver off
+    // from its event pump), due a few seconds after the last poll.
+    bool poll_due() const;
     // The speaker: a square wave of hz, 0 for silence. The bell: a short tone.
     void tone(uint32_t hz);
     void bell();
@@ -82,6 +86,7 @@ private:
     bool closed_ = false;
     bool stale_ = true;  // the window needs drawing whether or not the picture changed
     int buttons_ = 0;
+    uint64_t polled_ms_ = 0;  // SDL_GetTicks64 at the last poll
     int host_pointer_ = -1;  // SDL_ShowCursor's state, once set
     fingerprint last_;
     rgb_image frame_;
