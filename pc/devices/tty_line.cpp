@@ -51,7 +51,11 @@ bool tty_line::open(std::string& error) {
     }
     set_fd(fd);
     apply_format();
-    watch(fd, 10 * ns_per_ms);  // the modem lines are read every 10 ms
+    int bits = 0;
+    reports_lines_ = ::ioctl(fd, TIOCMGET, &bits) == 0;
+    // The modem lines change without the descriptor saying so: they are read every
+    // 10 ms, where the device has them.
+    watch(fd, reports_lines_ ? 10 * ns_per_ms : 0);
     return true;
 }
 
@@ -113,7 +117,7 @@ void tty_line::set_break(bool on) {
 void tty_line::read_modem_lines() {
     if (!port_) return;
     int bits = 0;
-    if (fd() < 0 || ::ioctl(fd(), TIOCMGET, &bits) != 0) {
+    if (fd() < 0 || !reports_lines_ || ::ioctl(fd(), TIOCMGET, &bits) != 0) {
         // A device that cannot report its lines (a pseudo-terminal) is taken as ready.
         port_->set_modem_inputs({true, true, false, true});
         return;
@@ -124,6 +128,7 @@ void tty_line::read_modem_lines() {
 
 void tty_line::service() {
     pump();
+    if (!reports_lines_) return;
     auto now = std::chrono::steady_clock::now();
     if (now < next_line_check_) return;
     next_line_check_ = now + line_check_interval;

@@ -35,6 +35,9 @@ private:
 
     std::string device_;
     std::chrono::steady_clock::time_point next_line_check_{};
+    // The device reports its modem lines (a pseudo-terminal does not: its lines
+    // never change, and nothing needs looking at every 10 ms).
+    bool reports_lines_ = true;
 };
 
 }  // namespace pc::devices

@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
     }
 
     machine m{cpu_model::i386, time_mode::real_time};
-    m.out(0x21, 0xFF);  // no BIOS here: the timer's IRQ goes nowhere
+    m.out(0x21, 0xFF);  // no BIOS here: the timer's IRQ goes nowhere,
+    m.timer.halt();     // and its ticks would only wake the host 18 times a second
     std::unique_ptr<devices::line_backend> line = open_line(m, o, error);
     if (!line) {
         std::fprintf(stderr, "gwups: %s\n", error.c_str());
@@ -251,9 +252,9 @@ int main(int argc, char** argv) {
         if (in.open) fds.push_back(STDIN_FILENO);
     };
     keys.service = [&in] {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (in.open && ::poll(&p, 1, 0) > 0) in.service();
+        if (in.open) in.service();
     };
+    keys.when_readable = true;  // served when a line comes, not at every wake-up
     m.add_host_source(std::move(keys));
 
     try {
