@@ -1,6 +1,7 @@
 #include "pc/machine/machine.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,10 @@ constexpr nanoseconds line_interval = 100 * ns_per_us;
 
 machine::machine(cpu_model cpu, time_mode mode)
     : cpu_(cpu), mode_(mode), host_start_(std::chrono::steady_clock::now()) {
+    // A real-time machine wakes when its next event is due, which on a serial line
+    // is within a fraction of a millisecond: the host may not put that off by the
+    // 50 us it may by default to bundle wake-ups (a quiet PC wakes rarely anyway).
+    if (mode_ == time_mode::real_time) ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
     ports.attach(0x20, 2, &pic);
     ports.attach(0x40, 4, &timer);
     ports.attach(0x61, 1, &timer);
@@ -261,8 +266,10 @@ void machine::wait_host(nanoseconds until, bool lines_only) {
         nanoseconds due = pacer_.due();
         wait = std::min<nanoseconds>(wait, due > host_now ? due - host_now : 0);
     }
-    int ms = wait == never ? -1 : int(std::min<nanoseconds>((wait + ns_per_ms - 1) / ns_per_ms, INT32_MAX));
-    bool readable = ::poll(fds_.data(), fds_.size(), ms) > 0;
+    // To the nanosecond, not the millisecond poll() rounds up to: a character at
+    // 1200 baud takes 8.3 ms, and each one leaves the port when it is done.
+    timespec span{time_t(wait / ns_per_s), long(wait % ns_per_s)};
+    bool readable = ::ppoll(fds_.data(), fds_.size(), wait == never ? nullptr : &span, nullptr) > 0;
     nanoseconds woke = host_time();
     for (size_t i = 0; i < host_sources_.size(); ++i) {
         source_state& st = source_states_[i];

@@ -1,0 +1,335 @@
+// Real time under load: does the PC keep to the host's clock when every core of the
+// host is busy? A real gwpc (real time, headless) runs gwlog with COM1 on a
+// pseudo-terminal, and gwups (the simulated UPS on a pseudo-terminal of its own)
+// answers; the benchmark sits between the two, passing every byte on and noting
+// when each of gwpc's arrives on the host. Meanwhile stress-ng keeps every core
+// busy. Afterwards, from those host times and the machine times in gwpc's trace:
+//   - each poll's first byte against its slot: the polls come 182 ticks apart (the
+//     10-second period), so the k-th should come k periods after the first;
+//   - the bytes of a command against 1200 baud: 8.33 ms from one to the next;
+//   - how far machine time fell behind the host clock: for every byte, its host
+//     time less its machine time, against the least of those.
+// Each as the 99th percentile and the worst. The host times are the benchmark's
+// own reads, so its own delays under load count against the PC: the figures are
+// an upper bound.
+//
+// Usage: bench_real_time [SECONDS [LOAD]]: SECONDS of polls to measure (default
+// 300); LOAD is "stress" (default: stress-ng on every core, tools/deps --bench) or
+// "none". gwpc and gwups are those of the same build (../gwpc, ../gwups). Exits
+// with 1 when a bound does not hold (20 ms for the polls and the lag, 1 ms for the
+// bytes) or the PC cannot be run.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_host.h"
+#include "bench/bench_pc.h"
+
+namespace {
+
+using bench::host_clock;
+using bench::ms_since;
+
+constexpr double char_ms = 10 * 1000.0 / 1200;            // start, 8 data, stop at 1200 baud
+constexpr double period_ms = 182 * 65536 * 1000.0 / 1193182;  // gwlog's 10-second poll period
+constexpr double poll_bound_ms = 20, lag_bound_ms = 20, byte_bound_ms = 1;
+
+struct child {
+    pid_t pid = -1;
+    int out = -1;  // what it writes (stdout for gwups, stderr for gwpc)
+};
+
+child start(const std::vector<std::string>& args, bool stderr_out, const std::string& log) {
+    int fds[2];
+    child c;
+    if (::pipe(fds) != 0) return c;
+    c.pid = ::fork();
+    if (c.pid == 0) {
+        ::close(fds[0]);
+        int none = ::open("/dev/null", O_RDWR);
+        ::dup2(none, 0);
+        int other = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(stderr_out ? none : fds[1], 1);
+        ::dup2(stderr_out ? fds[1] : other, 2);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    ::close(fds[1]);
+    c.out = fds[0];
+    return c;
+}
+
+// Reads `c`'s output until a line holds `marker`; what follows the marker on that line.
+bool read_marker(child& c, const std::string& marker, std::string& value, int limit_ms) {
+    std::string text;
+    auto t0 = host_clock::now();
+    while (ms_since(t0) < limit_ms) {
+        size_t at = text.find(marker);
+        if (at != std::string::npos) {
+            size_t end = text.find('\n', at);
+            if (end != std::string::npos) {
+                value = text.substr(at + marker.size(), end - at - marker.size());
+                return true;
+            }
+        }
+        pollfd p{c.out, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[1024];
+        ssize_t n = ::read(c.out, buf, sizeof buf);
+        if (n <= 0) return false;
+        text.append(buf, size_t(n));
+    }
+    return false;
+}
+
+int open_raw(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    return fd;
+}
+
+void write_all(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, data, n);
+        if (w > 0) {
+            data += w;
+            n -= size_t(w);
+        } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
+            return;
+        } else {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 10);
+        }
+    }
+}
+
+struct figure {
+    double p99 = 0, worst = 0;
+    size_t count = 0;
+};
+
+figure summarise(std::vector<double> v) {
+    figure f;
+    f.count = v.size();
+    if (v.empty()) return f;
+    std::sort(v.begin(), v.end());
+    f.worst = v.back();
+    f.p99 = v[std::min(v.size() - 1, size_t(std::ceil(0.99 * double(v.size()))) - 1)];
+    return f;
+}
+
+// The bursts gwpc sent, as its trace has them: machine time of the first byte and
+// the bytes.
+struct burst {
+    double start_ms = 0;
+    std::string bytes;
+};
+
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        if (c == 'r') out += '\r';
+        else if (c == 'n') out += '\n';
+        else if (c == 't') out += '\t';
+        else if (c == 'x' && i + 2 < s.size()) {
+            out += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else out += c;
+    }
+    return out;
+}
+
+std::vector<burst> sent_bursts(const std::string& trace) {
+    std::vector<burst> out;
+    std::ifstream in(trace);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t sp = line.find(' ');
+        if (sp == std::string::npos || line.compare(sp + 1, 7, "COM1> \"") != 0 || line.back() != '"') continue;
+        burst b;
+        b.start_ms = std::stod(line.substr(0, sp)) * 1000;
+        b.bytes = unescape(line.substr(sp + 8, line.size() - sp - 9));
+        out.push_back(b);
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = argc > 1 ? std::atoi(argv[1]) : 300;
+    std::string load = argc > 2 ? argv[2] : "stress";
+    std::string self = argv[0];
+    std::string dir = self.find('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
+    std::string gwpc = dir + "/../gwpc", gwups = dir + "/../gwups";
+    if (seconds < 30 || (load != "stress" && load != "none")) {
+        std::fprintf(stderr, "usage: bench_real_time [SECONDS (30 or more) [stress|none]]\n");
+        return 2;
+    }
+    if (load == "stress" && ::system("command -v stress-ng >/dev/null 2>&1") != 0) {
+        std::printf("real time under load: skipped, no stress-ng (tools/deps --bench installs it)\n");
+        return 0;
+    }
+    char tmpl[] = "/tmp/gwpc_real_time_XXXXXX";
+    if (!::mkdtemp(tmpl)) return 1;
+    std::string scratch = tmpl, drive = scratch + "/c", trace = scratch + "/trace.txt";
+    ::mkdir(drive.c_str(), 0755);
+    bench::write_default_cnf(drive);
+    std::ofstream(scratch + "/gwlog.gws") << "wait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\nwait 10000h\n";
+    ::signal(SIGPIPE, SIG_IGN);
+
+    int status = 1;
+    child ups = start({gwups, "--pty"}, false, scratch + "/gwups.log");
+    std::string ups_path, pc_path;
+    child pc;
+    pid_t stress = -1;
+    int ups_fd = -1, pc_fd = -1;
+    std::vector<double> host_ms;  // each byte gwpc sent, when it came
+    auto t0 = host_clock::now();
+    [&] {
+        if (!read_marker(ups, "", ups_path, 5000) || (ups_fd = open_raw(ups_path)) < 0) {
+            std::fprintf(stderr, "bench_real_time: gwups did not start\n");
+            return;
+        }
+        if (load == "stress") {
+            stress = ::fork();
+            if (stress == 0) {
+                int none = ::open("/dev/null", O_RDWR);
+                ::dup2(none, 1);
+                ::dup2(none, 2);
+                std::string timeout = std::to_string(seconds + 120) + "s";
+                ::execlp("stress-ng", "stress-ng", "--cpu", "0", "--timeout", timeout.c_str(),
+                         static_cast<char*>(nullptr));
+                std::_Exit(127);
+            }
+            bench::pause_ms(2000);  // every core busy before the PC starts
+        }
+        pc = start({gwpc, "--time", "real", "--frontend", "headless", "--com1", "pty", "--drive", drive, "--date",
+                    "2026-12-24T00:00:00", "--trace", trace, "--script", scratch + "/gwlog.gws"},
+                   true, scratch + "/unused.log");
+        if (!read_marker(pc, "COM1 is the pseudo-terminal ", pc_path, 10000) || (pc_fd = open_raw(pc_path)) < 0) {
+            std::fprintf(stderr, "bench_real_time: gwpc did not start\n");
+            return;
+        }
+        // gwlog starts (its UPS test, the clock), then polls: every byte is passed on,
+        // gwpc's with the time it came. gwpc's stderr is drained meanwhile.
+        t0 = host_clock::now();
+        double until_ms = 30000.0 + seconds * 1000.0;
+        while (ms_since(t0) < until_ms) {
+            pollfd p[3] = {{pc_fd, POLLIN, 0}, {ups_fd, POLLIN, 0}, {pc.out, POLLIN, 0}};
+            if (::poll(p, 3, 100) <= 0) continue;
+            char buf[512];
+            if (p[0].revents) {
+                double at = ms_since(t0);
+                ssize_t n = ::read(pc_fd, buf, sizeof buf);
+                if (n > 0) {
+                    for (ssize_t i = 0; i < n; ++i) host_ms.push_back(at);
+                    write_all(ups_fd, buf, size_t(n));
+                }
+            }
+            if (p[1].revents) {
+                ssize_t n = ::read(ups_fd, buf, sizeof buf);
+                if (n > 0) write_all(pc_fd, buf, size_t(n));
+            }
+            if (p[2].revents && ::read(pc.out, buf, sizeof buf) <= 0) p[2].fd = -1;
+            int ended;
+            if (::waitpid(pc.pid, &ended, WNOHANG) == pc.pid) {
+                pc.pid = -1;
+                std::fprintf(stderr, "bench_real_time: gwpc ended early\n");
+                return;
+            }
+        }
+        status = 0;
+    }();
+    bench::end_child(pc.pid);
+    bench::end_child(ups.pid);
+    if (stress > 0) {
+        ::kill(stress, SIGTERM);
+        ::waitpid(stress, nullptr, 0);
+    }
+    if (status != 0) return 1;
+
+    // Machine time of each byte's end (when the UART let it go) beside its host time.
+    std::vector<burst> bursts = sent_bursts(trace);
+    std::vector<double> machine_end;
+    std::vector<size_t> burst_of;
+    for (size_t b = 0; b < bursts.size(); ++b)
+        for (size_t i = 0; i < bursts[b].bytes.size(); ++i) {
+            machine_end.push_back(bursts[b].start_ms + double(i + 1) * char_ms);
+            burst_of.push_back(b);
+        }
+    // The trace's last burst may not have been written when gwpc was ended.
+    if (machine_end.size() < host_ms.size() && host_ms.size() - machine_end.size() < 200)
+        host_ms.resize(machine_end.size());
+    if (machine_end.size() != host_ms.size()) {
+        std::fprintf(stderr, "bench_real_time: %zu bytes in the trace, %zu seen on the line\n", machine_end.size(),
+                     host_ms.size());
+        return 1;
+    }
+    // Only the polls after gwlog's start (the last 'seconds' of the run) are measured.
+    double from_ms = 30000.0;
+    std::vector<double> lag, pace, slot;
+    double least = 1e18;
+    for (size_t j = 0; j < host_ms.size(); ++j) least = std::min(least, host_ms[j] - machine_end[j]);
+    std::vector<double> firsts;
+    for (size_t j = 0; j < host_ms.size(); ++j) {
+        if (host_ms[j] < from_ms) continue;
+        lag.push_back(host_ms[j] - machine_end[j] - least);
+        if (j > 0 && burst_of[j] == burst_of[j - 1]) pace.push_back(std::fabs(host_ms[j] - host_ms[j - 1] - char_ms));
+        // A poll: the first byte of a burst after a second of quiet.
+        if (j == 0 || host_ms[j] - host_ms[j - 1] > 1000) firsts.push_back(host_ms[j]);
+    }
+    if (firsts.size() < 3) {
+        std::fprintf(stderr, "bench_real_time: only %zu polls seen\n", firsts.size());
+        return 1;
+    }
+    double ref = 1e18;
+    for (size_t k = 0; k < firsts.size(); ++k) {
+        double n = std::round((firsts[k] - firsts[0]) / period_ms);
+        ref = std::min(ref, firsts[k] - n * period_ms);
+    }
+    for (size_t k = 0; k < firsts.size(); ++k) {
+        double n = std::round((firsts[k] - firsts[0]) / period_ms);
+        slot.push_back(firsts[k] - n * period_ms - ref);
+    }
+    figure s = summarise(slot), b = summarise(pace), l = summarise(lag);
+    const char* under = load == "stress" ? "every core busy (stress-ng)" : "a quiet host";
+    std::printf("real time, %s, %d s: %zu polls' first bytes against their 10-second slots: 99th percentile %.2f ms, "
+                "worst %.2f ms\n",
+                under, seconds, s.count, s.p99, s.worst);
+    std::printf("real time, %s: %zu bytes of commands against 1200 baud (8.33 ms apart): 99th percentile %.3f ms, "
+                "worst %.3f ms off\n",
+                under, b.count, b.p99, b.worst);
+    std::printf("real time, %s: machine time behind the host clock over %zu bytes: 99th percentile %.2f ms, "
+                "worst %.2f ms\n",
+                under, l.count, l.p99, l.worst);
+    std::system(("rm -rf '" + scratch + "'").c_str());
+    bool holds = s.worst <= poll_bound_ms && b.worst <= byte_bound_ms && l.worst <= lag_bound_ms;
+    if (!holds) std::printf("real time, %s: a bound does not hold (20 ms, 1 ms, 20 ms)\n", under);
+    return holds ? 0 : 1;
+}
