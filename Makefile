@@ -12,6 +12,7 @@ FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file \
 # The sanitized build is made with clang, and the fuzz targets in it, against the
 # same libraries; where clang++ is missing, with g++ and without them.
 HAVE_CLANG := $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
+SANITIZE_CXX = $(if $(HAVE_CLANG),clang++,g++)
 SANITIZE_OPTIONS = $(if $(HAVE_CLANG),,-DCMAKE_CXX_COMPILER=g++ -DGW_FUZZ=OFF)
 
 .PHONY: all deps test-deps bench-deps build run test bench install clean fuzz fuzz-build fuzz-run fuzz-runs
@@ -36,7 +37,12 @@ run: build
 	./build/release/gwpc $(ARGS)
 
 # The fuzz targets' short runs before ctest, so that ctest's summary closes the output.
+# A build/sanitize made by another compiler starts afresh (CMake cannot switch one).
 test: test-deps
+	@if [ -f build/sanitize/CMakeCache.txt ] && \
+	    ! grep -q '^CMAKE_CXX_COMPILER:.*/$(SANITIZE_CXX)$$' build/sanitize/CMakeCache.txt; then \
+	    echo "build/sanitize was made by another compiler: built afresh with $(SANITIZE_CXX)"; \
+	    rm -rf build/sanitize; fi
 	cmake --preset sanitize $(SANITIZE_OPTIONS) >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	@if [ -n "$(HAVE_CLANG)" ]; then \
@@ -80,6 +86,7 @@ bench: bench-deps build
 	cmake --build --preset release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
 	@echo "== bench/bench_test_suite.sh"; bench/bench_test_suite.sh
+	@echo "== bench/bench_build.sh"; bench/bench_build.sh
 
 install: build
 	cmake --install build/release --prefix $(PREFIX)
