@@ -4,7 +4,8 @@
 # the sanitize preset, without ccache, and its wall time on two cores (pinned to
 # CPUs 0 and 1, two jobs). With --make-test, also the wall time of `make test`
 # from a fresh clone of the committed tree on two cores, its build included.
-# Usage: bench/bench_build.sh [--make-test]
+# On a shared machine CPUS=a,b pins to two others.
+# Usage: [CPUS=a,b] bench/bench_build.sh [--make-test]
 set -u
 cd "$(dirname "$0")/.." || exit 1
 
@@ -14,7 +15,7 @@ unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
 PATH=$(printf '%s' "$PATH" | tr ':' '\n' | grep -v '/ccache' | paste -sd: -)
 
 if command -v taskset >/dev/null 2>&1; then
-    pin="taskset -c 0,1"
+    pin="taskset -c ${CPUS:-0,1}"
     jobs=2
     where="on 2 cores"
 else
