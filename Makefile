@@ -40,7 +40,7 @@ run: build
 # A build/sanitize made by another compiler starts afresh (CMake cannot switch one).
 test: test-deps
 	@if [ -f build/sanitize/CMakeCache.txt ] && \
-	    ! grep -q '^CMAKE_CXX_COMPILER:.*/$(SANITIZE_CXX)$$' build/sanitize/CMakeCache.txt; then \
+	    ! grep -Eq '^CMAKE_CXX_COMPILER:[A-Z]+=(.*/)?$(subst +,\+,$(SANITIZE_CXX))$$' build/sanitize/CMakeCache.txt; then \
 	    echo "build/sanitize was made by another compiler: built afresh with $(SANITIZE_CXX)"; \
 	    rm -rf build/sanitize; fi
 	cmake --preset sanitize $(SANITIZE_OPTIONS) >/dev/null
