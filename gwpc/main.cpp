@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "pc/boot/options.h"
 #include "gwpc/programs.h"
 #include "pc/devices/pty_line.h"
+#include "pc/front/notices.h"
 #include "pc/front/terminal.h"
 #if GW_WINDOW
 #include "pc/window/window.h"
@@ -24,6 +26,8 @@
 #endif
 #include "pc/script/control.h"
 #include "pc/script/runner.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -65,6 +69,7 @@ bool terminal_for_want_of_a_display(const pc::gwpc_options& o, int argc, char** 
 
 int main(int argc, char** argv) {
     pc::gwpc_options o;
+    pc::notice_board notices;
     std::string error;
     if (!pc::parse_options(argc, argv, o, error)) {
         std::fprintf(stderr, "gwpc: %s\n", error.c_str());
@@ -85,7 +90,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (terminal_for_want_of_a_display(o, argc, argv))
-        std::fprintf(stderr, "gwpc: no display (DISPLAY is not set); using the terminal\n");
+        notices.say("no display (DISPLAY is not set); using the terminal");
 #if !GW_VNC
     if (o.vnc_port) {
         std::fprintf(stderr, "gwpc: this build has no VNC server (built without libvncserver)\n");
@@ -97,14 +102,14 @@ int main(int argc, char** argv) {
     if (o.frontend == pc::frontend_kind::window) {
         window = std::make_unique<pc::window_frontend>();
         if (!window->start(error)) {
-            std::fprintf(stderr, "gwpc: %s; using the terminal\n", error.c_str());
+            notices.say("%s; using the terminal", error.c_str());
             window.reset();
             o.frontend = pc::frontend_kind::terminal;
         }
     }
 #else
     if (o.frontend == pc::frontend_kind::window) {
-        std::fprintf(stderr, "gwpc: this build has no window (built without SDL2); using the terminal\n");
+        notices.say("this build has no window (built without SDL2); using the terminal");
         o.frontend = pc::frontend_kind::terminal;
     }
 #endif
@@ -119,7 +124,8 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < 4; ++i)
         if (pc::devices::pty_line* p = pc.com.pty(i))
-            std::fprintf(stderr, "gwpc: COM%d is the pseudo-terminal %s\n", i + 1, p->path().c_str());
+            notices.say("COM%d is the pseudo-terminal %s%s", i + 1, p->path().c_str(),
+                        p->link().empty() ? "" : (" (link " + p->link() + ")").c_str());
     pc::install_system_programs(pc);
     if (!pc.prepare_drive(error)) {
         std::fprintf(stderr, "gwpc: %s\n", error.c_str());
@@ -127,7 +133,7 @@ int main(int argc, char** argv) {
     }
     if (new_drive) {
         char* where = ::realpath(o.pc.drive_dir.c_str(), nullptr);
-        std::fprintf(stderr, "gwpc: drive C: is the new directory %s\n", where ? where : o.pc.drive_dir.c_str());
+        notices.say("drive C: is the new directory %s", where ? where : o.pc.drive_dir.c_str());
         std::free(where);
     }
 
@@ -167,13 +173,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gwpc: %s\n", error.c_str());
             return 2;
         }
-        std::fprintf(stderr, "gwpc: NUT server on %s, UPS %s\n", nut_server->address().c_str(), nut::ups_name);
+        notices.say("NUT server on %s, UPS %s", nut_server->address().c_str(), nut::ups_name);
     }
 
     std::unique_ptr<pc::terminal_frontend> term;
     keyboard_sink sink(pc);
     if (o.frontend == pc::frontend_kind::terminal) {
         term = std::make_unique<pc::terminal_frontend>(0, 1, o.pc.mouse);
+        // In real time the notices stay in view a moment before the screen covers them.
+        term->keep_notices(notices, o.pc.time == pc::time_mode::real_time ? 2000ms : 0ms);
         if (!term->start(error)) {
             std::fprintf(stderr, "gwpc: %s (try --frontend headless with --script)\n", error.c_str());
             return 2;
@@ -224,8 +232,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             if (v.password.size() > pc::vnc_password_counts)
-                std::fprintf(stderr, "gwpc: VNC viewers check only the first %zu characters of the password\n",
-                             pc::vnc_password_counts);
+                notices.say("VNC viewers check only the first %zu characters of the password",
+                            pc::vnc_password_counts);
         }
         v.web_dir = o.vnc_web;
         v.web_port = pc::vnc_web_port(o.vnc_port);
@@ -235,10 +243,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         vnc->join_present();
-        std::fprintf(stderr, "gwpc: VNC server on %s:%d\n", v.address.c_str(), v.port);
+        notices.say("VNC server on %s:%d", v.address.c_str(), v.port);
         if (!v.web_dir.empty())
-            std::fprintf(stderr, "gwpc: in a browser: http://%s:%d/vnc.html?host=%s&port=%d&path=\n", v.address.c_str(),
-                         v.web_port, v.address.c_str(), v.port);
+            notices.say("in a browser: http://%s:%d/vnc.html?host=%s&port=%d&path=", v.address.c_str(), v.web_port,
+                        v.address.c_str(), v.port);
     }
 #endif
 

@@ -37,8 +37,8 @@ const char* usage() {
            "  --vnc-web DIR          serve noVNC's page from DIR (/usr/share/novnc) on PORT - 100\n"
            "\n"
            "Serial ports and printers:\n"
-           "  --com1 .. --com4 SPEC  ups[:type0|:type1] | modem | tty:DEVICE | pty | tcp:HOST:PORT\n"
-           "                         | listen:PORT | loop | none   (default: --com1 ups:type0)\n"
+           "  --com1 .. --com4 SPEC  ups[:type0|:type1] | modem | tty:DEVICE | pty[:LINK]\n"
+           "                         | tcp:HOST:PORT | listen:PORT | loop | none   (default: --com1 ups:type0)\n"
            "  --lpt1 .. --lpt3 SPEC  file:PATH | png:DIR | off | paper-out | none\n"
            "\n"
            "Running and testing:\n"
@@ -111,7 +111,7 @@ std::time_t host_local_now() {
 bool com_spec_valid(const std::string& s) {
     for (const char* fixed : {"ups", "ups:type0", "ups:type1", "modem", "pty", "loop", "none"})
         if (s == fixed) return true;
-    for (const char* prefix : {"tty:", "tcp:", "listen:"})
+    for (const char* prefix : {"tty:", "pty:", "tcp:", "listen:"})
         if (s.rfind(prefix, 0) == 0 && s.size() > std::strlen(prefix)) return true;
     return false;
 }
