@@ -42,4 +42,8 @@ fi
 unit=$prefix/share/systemd/user/gridward.service
 grep -q "^ExecStart=$prefix/bin/gwpc --frontend headless --time real " "$unit" ||
     fail "the unit does not start the installed gwpc headless in real time: $(grep ExecStart "$unit")"
+# The unit's command line boots a PC from the installed binary alone.
+printf 'wait-prompt\nquit 0\n' >"$work/quit.gws"
+"$prefix/bin/gwpc" --frontend headless --time real --drive "$work/C" --script "$work/quit.gws" </dev/null \
+    >/dev/null 2>"$work/run.err" || fail "the unit's gwpc --frontend headless --time real did not boot: $(cat "$work/run.err")"
 echo "install: gwpc, gwups, gwpc.1, gwups.1 and gridward.service in $prefix"
