@@ -54,7 +54,7 @@ std::time_t host_local_now() {
 bool com_spec_valid(const std::string& s) {
     for (const char* fixed : {"ups", "ups:type0", "ups:type1", "modem", "pty", "loop", "none"})
         if (s == fixed) return true;
-    for (const char* prefix : {"tty:", "tcp:", "listen:"})
+    for (const char* prefix : {"tty:", "pty:", "tcp:", "listen:"})
         if (s.rfind(prefix, 0) == 0 && s.size() > std::strlen(prefix)) return true;
     return false;
 }

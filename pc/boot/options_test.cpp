@@ -58,6 +58,7 @@ TEST(gwpc_options, nonsense_is_refused_with_a_reason) {
         {{"--vnc-password-file", "pw"}, "--vnc-password-file needs --vnc"},
         {{"--vnc-web", "/usr/share/novnc"}, "--vnc-web needs --vnc"},
         {{"--vnc", "99", "--vnc-web", "/usr/share/novnc"}, "--vnc-web serves its page"},
+        {{"--com1", "pty:"}, "bad --com1 \"pty:\""},
         {{"--nut", ""}, "--nut takes"},
         {{"--nut", "65536"}, "--nut takes"},
         {{"--nut", "localhost:3493"}, "--nut takes"},
