@@ -6,8 +6,10 @@
 # A library is compiled against an include view of its own: a directory under
 # build/layers/NAME holding links to its own folder and to the folders of every
 # library it depends on, directly or not. An include of a folder above it does not
-# resolve, so the build refuses it ("No such file or directory"); a call into a
-# folder above it has nothing to link against.
+# resolve, so the build refuses it ("No such file or directory"). What a view
+# cannot stop, the tests in tests/layers.cmake do: an include that climbs out of
+# it with "..", and a call through a bare declaration into a library above, which
+# the whole program would link (they read the libraries' symbol tables).
 
 set(GW_LAYER_ROOT ${CMAKE_BINARY_DIR}/layers)
 
@@ -35,6 +37,25 @@ function(gw_view target folder)
   target_include_directories(${target} PRIVATE ${view})
 endfunction()
 
+# The layers below `target`, directly or not, as GW_BELOW; and `target` in the
+# list of layers (GW_LAYERS), which the tests read to check the libraries'
+# symbols against the graph.
+function(gw_below target)
+  set(below "")
+  foreach(dep ${ARGN})
+    if(TARGET ${dep})
+      get_target_property(deeper ${dep} GW_BELOW)
+      list(APPEND below ${dep})
+      if(deeper)
+        list(APPEND below ${deeper})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES below)
+  set_target_properties(${target} PROPERTIES GW_BELOW "${below}")
+  set_property(GLOBAL APPEND PROPERTY GW_LAYERS ${target})
+endfunction()
+
 function(gw_layer name folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -42,6 +63,7 @@ function(gw_layer name folder)
   add_library(${name} STATIC ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   gw_view(${name} ${folder} ${ARG_DEPENDS})
+  gw_below(${name} ${ARG_DEPENDS})
 endfunction()
 
 # An executable whose main.cpp lives in `folder`, on top of `DEPENDS`.
