@@ -1,12 +1,12 @@
 #include "analysis/analysis_room.h"
 
 #include "analysis/data_log.h"
-#include "analysis/frames.h"
 #include "analysis/graphs.h"
 #include "analysis/print_screen.h"
 #include "common/file_names.h"
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_window.h"
+#include "shell/frames.h"
 #include "shell/gridward_run.h"
 
 namespace gridward {
@@ -19,7 +19,7 @@ int analysis_print(gridward_run& run, int from_detail) {
     return 0;
 }
 
-struct analysis_state {
+struct analysis_state : room_extension {
     analysis_summary summary;
     char analysis_title[32] = {};
 };
@@ -29,11 +29,7 @@ int analysis_action(void* data, int code) { return analyse_data_log(run_of(data)
 }  // namespace
 
 int analyse_data_log(gridward_run& run, int code) {
-    analysis_state* state = room_state<analysis_state>(run, "analysis");
-    if (!state) {
-        run.msg.message_box(data_log_message(data_log_no_memory), 2, 1, "", "", "");
-        return 0;
-    }
+    analysis_state& state = room_state<analysis_state>(run);
     char path[96];
     program_path(path, sizeof path, run.program_dir,
                  code == menu_analyse_data_log ? data_log_file_name : data_save_file_name);
@@ -44,7 +40,7 @@ int analyse_data_log(gridward_run& run, int code) {
         return 0;
     }
     kit_window* popup = run.msg.status_popup("Loading data, please wait...");
-    read_samples(log, run.cnf.temp_unit, state->summary);
+    read_samples(log, run.cnf.temp_unit, state.summary);
     kit_window_destroy(popup);
 
     // The graphs stand on the shell's main background, as they do when they are
@@ -52,13 +48,13 @@ int analyse_data_log(gridward_run& run, int code) {
     mouse_pointer_hide();
     restore_main_background();
     mouse_pointer_show();
-    format_analysis_title(log.hours, state->analysis_title, sizeof state->analysis_title);
+    format_analysis_title(log.hours, state.analysis_title, sizeof state.analysis_title);
     kit_window* title = run.screens[scr_bottom];
-    kit_field_bind_text(title, 0, state->analysis_title, 0);
+    kit_field_bind_text(title, 0, state.analysis_title, 0);
     kit_window_paint(title, KIT_PAINT_ALL);
 
     analysis_view view;
-    view.summary = &state->summary;
+    view.summary = &state.summary;
     view.table = log.table;
     view.title_screen = title;
     view.run = &run;

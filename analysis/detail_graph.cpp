@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "analysis/frames.h"
 #include "analysis/graph_table.h"
 #include "analysis/graphs.h"
 #include "pc/bios/key_codes.h"
@@ -11,6 +10,7 @@
 #include "pc/gfx/gfx.h"
 #include "pc/kit/kit_keys.h"
 #include "pc/kit/kit_window.h"
+#include "shell/frames.h"
 #include "shell/messages.h"
 
 namespace gridward {
@@ -18,7 +18,7 @@ namespace gridward {
 namespace {
 
 constexpr int detail_help = 8;
-constexpr frame_rect detail_outer{72, 42, 567, 307};
+constexpr frame_rect detail_outer = detail_frame.outer;
 constexpr frame_rect detail_plot{156, 91, 508, 258};
 
 void draw_detail_texts(const analysis_summary& m, int g) {

@@ -2,17 +2,16 @@
 
 #include <cstdio>
 
-#include "analysis/frames.h"
 #include "pc/crt/crt.h"
 #include "pc/gfx/gfx.h"
 #include "pc/kit/kit_help.h"
 #include "pc/kit/kit_keys.h"
+#include "shell/frames.h"
 #include "shell/messages.h"
 
 namespace gridward {
 
 namespace {
-constexpr uint16_t left_events = 0x02 | 0x04, right_events = 0x08 | 0x10, middle_events = 0x20 | 0x40;
 constexpr const char* titles[graph_count] = {"AC Volts In",   "AC Volts Out", "Battery Volts",
                                              "Temperature",   "UPS Status",   "Percent Load"};
 }  // namespace
@@ -81,8 +80,8 @@ graph_click take_mouse_event() {
     kit_mouse_event* m = kit_mouse_refresh();
     graph_click c{m->x, m->y, 0, 0};
     if (!(m->event & KIT_MOUSE_CLEARED)) {
-        c.left = (m->event & left_events) != 0;
-        c.right_or_middle = (m->event & (right_events | middle_events)) != 0;
+        c.left = (m->event & KIT_MOUSE_LEFT_EVENTS) != 0;
+        c.right_or_middle = (m->event & (KIT_MOUSE_RIGHT_EVENTS | KIT_MOUSE_MIDDLE_EVENTS)) != 0;
     }
     m->event = KIT_MOUSE_CLEARED;
     return c;

@@ -2,7 +2,7 @@
 // The analysis graphs: an overview of six panels over the whole monitoring
 // time, and from it a detail view of one graph (detail_graph.h).
 #include "analysis/data_log.h"
-#include "analysis/frames.h"
+#include "shell/frames.h"
 
 struct kit_window;
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "analysis/screen_area.h"
 #include "common/file_names.h"
 #include "pc/crt/stdio.h"
 #include "shell/gridward_run.h"
+#include "shell/screen_area.h"
 
 namespace gridward {
 

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
-#include "analysis/frames.h"
 #include "analysis/pcx_export.h"
-#include "analysis/screen_area.h"
+#include "pc/bios/key_codes.h"
 #include "pc/crt/crt.h"
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_help.h"
+#include "shell/frames.h"
 #include "shell/gridward_run.h"
+#include "shell/screen_area.h"
 
 namespace gridward {
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr frame_rect form_area{200, 126, 447, 251};
 constexpr frame_rect print_area{0, print_first_row, 639, print_first_row + print_rows - 1};
-constexpr uint16_t key_f1 = 0x3B00;
 constexpr int help_print_selection = 9;
 
 // Rows 0 to 283 hold the graphs, the rest the strip at the bottom of the screen.
@@ -189,7 +189,7 @@ void send_print_stream(const uint8_t bits[print_rows][print_row_bytes], print_pu
 }
 
 int print_form_key_handler(kit_window*, uint16_t key) {
-    if (key != key_f1) return 0;
+    if (key != key_codes::f1) return 0;
     uint16_t copy = save_help_area();
     if (!copy) return 0;
     kit_help_show(help_print_selection, 0);
@@ -202,17 +202,17 @@ int print_form_key_handler(kit_window*, uint16_t key) {
 
 void print_screen(gridward_run& run, int caller) {
     kit_window* form = run.screens[scr_print_select];
-    print_choice* choice = room_state<print_choice>(run, "print");
-    if (!form || !choice) {
+    print_choice& choice = room_state<print_choice>(run);
+    if (!form) {
         ring_bell();
         return;
     }
-    if (ask_choice(form, *choice) != print_accepted) return;
-    if (choice->print_to_file) {
-        export_pcx(run, choice->print_file_name);
+    if (ask_choice(form, choice) != print_accepted) return;
+    if (choice.print_to_file) {
+        export_pcx(run, choice.print_file_name);
         return;
     }
-    int port = print_port(*choice);
+    int port = print_port(choice);
     if (!printer_ready(printer_call(0x02, port, 0))) {
         ring_bell();
         return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pc/gfx/gfx.h"
+#include "shell/room_state.h"
 
 struct kit_window;
 
@@ -18,7 +19,7 @@ enum print_caller { print_from_overview = 0, print_from_detail = 1 };
 
 // The five variables of "print_select", bound to its fields 0 to 4 on the first
 // print of a run; afterwards they offer what was chosen last.
-struct print_choice {
+struct print_choice : room_extension {
     int16_t print_lpt1 = 1;
     int16_t print_lpt2 = 0;
     int16_t print_lpt3 = 0;

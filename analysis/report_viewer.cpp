@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "analysis/frames.h"
 #include "common/file_names.h"
 #include "pc/bios/key_codes.h"
 #include "pc/kit/kit_editor.h"
@@ -26,7 +25,7 @@ constexpr int report_path_size = 96;
 constexpr int load_accepted = 2;
 constexpr int choice_delete = 1, choice_keep = 2, choice_print = 3;
 
-struct viewer_state {
+struct viewer_state : room_extension {
     // The name last typed on "load_session_screen", offered again next time.
     char session_name[session_name_length + 1] = {};
 };
@@ -105,10 +104,11 @@ void view(gridward_run& run, crt::FILE* f, int mode) {
     kit_editor_load(text, f);
     kit_editor_end(text);
     crt::fclose(f);
-    run.serial.serial_flush();
+    run.ups.flush();
     kit_set_key_wait_hook([](int code) -> uint16_t {
         if (code != KIT_HOOK_WAIT_FIRST && code != KIT_HOOK_WAIT) return KIT_NO_KEY;
-        return (kit_mouse_refresh()->event & 0x78) ? key_codes::esc : KIT_NO_KEY;
+        constexpr uint16_t leaving_clicks = KIT_MOUSE_RIGHT_EVENTS | KIT_MOUSE_MIDDLE_EVENTS;
+        return (kit_mouse_refresh()->event & leaving_clicks) ? key_codes::esc : KIT_NO_KEY;
     });
     mouse_pointer_show();
     kit_mouse_refresh()->event = KIT_MOUSE_CLEARED;
@@ -136,14 +136,10 @@ void closing_choice(gridward_run& run, int mode, const char* path) {
 
 int show_text_report(void* data, int code) {
     gridward_run& run = run_of(data);
-    viewer_state* state = room_state<viewer_state>(run, "report_viewer");
-    if (!state) {
-        box(run, "Insufficient memory.");
-        return 0;
-    }
+    viewer_state& state = room_state<viewer_state>(run);
     int mode = code == menu_power_log ? menu_power_log : menu_saved_sessions;
     char path[report_path_size];
-    crt::FILE* f = choose_file(run, *state, mode, path);
+    crt::FILE* f = choose_file(run, state, mode, path);
     if (!f) return 0;
     view(run, f, mode);
     closing_choice(run, mode, path);
@@ -153,11 +149,9 @@ int show_text_report(void* data, int code) {
 }  // namespace
 
 void register_report_viewer_actions(gridward_run& run) {
-    if (viewer_state* state = room_state<viewer_state>(run, "report_viewer"))
-        std::strcpy(state->session_name, "SESSION");
+    std::strcpy(room_state<viewer_state>(run).session_name, "SESSION");
     register_action(run, menu_power_log, show_text_report);
     register_action(run, menu_saved_sessions, show_text_report);
-    set_text_view_frame(run, draw_text_view_frame);
 }
 
 }  // namespace gridward

@@ -6,8 +6,7 @@ namespace gridward {
 
 struct gridward_run;
 
-// Codes 13 and 14; also hands the text-view frame to the session, which shares
-// the window and cannot reach the frames itself.
+// Codes 13 and 14.
 void register_report_viewer_actions(gridward_run& run);
 
 }  // namespace gridward

@@ -1,8 +1,9 @@
 # One static library per folder, and each sees only the folders below it.
 #
-#   gw_layer(NAME FOLDER DEPENDS lib... [SOURCES extra...])
+#   gw_layer(NAME FOLDER DEPENDS lib... [SOURCES extra...] [EXCLUDE file...])
 #
-# Its sources are the folder's .cpp files but tests (*_test.cpp) and a main.cpp.
+# Its sources are the folder's .cpp files but tests (*_test.cpp), a main.cpp and
+# the files named in EXCLUDE (compiled elsewhere, their objects in SOURCES).
 # A library is compiled against an include view of its own: a directory under
 # build/layers/NAME holding links to its own folder and to the folders of every
 # library it depends on, directly or not. An include of a folder above it does not
@@ -56,12 +57,24 @@ function(gw_below target)
   set_property(GLOBAL APPEND PROPERTY GW_LAYERS ${target})
 endfunction()
 
+# With GW_UNITY a library's files are compiled eight to a unit, so the headers
+# and the inline code they share are compiled once a unit rather than once a
+# file: names in the anonymous namespaces of a folder's files must differ. Files
+# in SOURCES are compiled alone. With GW_FUZZ the libraries carry the fuzzer's
+# coverage (GW_COVERAGE_OPTIONS, set by the top-level file).
 function(gw_layer name folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "(_test|/main)\\.cpp$")
+  foreach(file ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${folder}/${file})
+  endforeach()
   add_library(${name} STATIC ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  target_compile_options(${name} PRIVATE ${GW_COVERAGE_OPTIONS})
+  if(GW_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   gw_view(${name} ${folder} ${ARG_DEPENDS})
   gw_below(${name} ${ARG_DEPENDS})
 endfunction()

@@ -19,4 +19,14 @@ TEST(bios_ticks, the_ticks_between_two_readings_count_across_midnight) {
     for (const row& r : rows) EXPECT_EQ(ticks_between(r.earlier, r.later), r.ticks) << r.earlier << " " << r.later;
 }
 
+TEST(bios_ticks, a_wait_counts_the_ticks_of_its_seconds) {
+    struct row {
+        double seconds;
+        uint16_t ticks;
+    };
+    // A count of N ends at the N-th tick: 0 seconds still waits for the next one.
+    const row rows[] = {{0, 1}, {0.06, 2}, {0.1, 2}, {0.2, 4}, {0.3, 6}, {0.5, 10}, {1.0, 19}, {30.0, 547}};
+    for (const row& r : rows) EXPECT_EQ(wait_ticks(r.seconds), r.ticks) << r.seconds;
+}
+
 }  // namespace

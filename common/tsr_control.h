@@ -12,6 +12,10 @@ constexpr uint8_t MUX_RESUME = 3;
 constexpr uint8_t MUX_GET_PORT = 4;    // AX = port index
 constexpr uint8_t MUX_GET_MACRO = 5;   // DX:AX = the macro area
 constexpr uint8_t MUX_GET_STATUS = 6;  // DX:AX = the status record, BX = 0; BX = FFFFh before the first poll
+constexpr uint8_t MUX_MONITOR_ENDS = 7;  // gridward's real-time monitor has ended; the resident ignores it
+
+// MUX_GET_STATUS's BX while the resident has no status record yet.
+constexpr uint16_t mux_no_status = 0xFFFF;
 
 constexpr uint8_t mux_first_id = 0xC0, mux_last_id = 0xFE;
 // The two words that tell the monitor from another owner of an identifier.

@@ -1,6 +1,7 @@
 #include "common/uart_driver.h"
 
 #include "common/bios_ticks.h"
+#include "pc/bios/bda.h"
 #include "pc/crt/crt.h"
 
 namespace uart {
@@ -8,6 +9,13 @@ namespace uart {
 namespace {
 constexpr uint16_t transmit_timeout_ticks = 50;
 }  // namespace
+
+bool port_present(int index) {
+    if (index < 0 || index > 3) return false;
+    for (int i = 0; i < 4; ++i)
+        if (crt::peek(pc::bda::segment, uint16_t(pc::bda::com_ports + 2 * i)) == com_base[index]) return true;
+    return false;
+}
 
 void program_port(const port_config& cfg) {
     uint16_t base = uint16_t(cfg.base);

@@ -1,11 +1,16 @@
 #pragma once
-// What both serial drivers do the same way on the 8250: programming the port
-// when it opens, and the transmit slot with its XOFF hold and time-out.
+// What both serial drivers do the same way on the 8250: the check that a port is
+// there, programming the port when it opens, and the transmit slot with its XOFF
+// hold and time-out.
 #include <cstdint>
 
 #include "common/uart.h"
 
 namespace uart {
+
+// The standard base address of the index (0..3) is one of the four words of the
+// BIOS's COM port table, in any slot: the port is there.
+bool port_present(int index);
 
 // Line format and rate, OUT2 on, the IRQ unmasked at the 8259, interrupts on
 // received data only, a pending end of interrupt sent, the registers read clear.

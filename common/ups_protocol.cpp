@@ -57,20 +57,6 @@ int frame_decimal(const char* frame, int at, int n) {
     return v;
 }
 
-const char* alarm_bit_text(int ups_type, int bit) {
-    static const char* const texts[2][16] = {
-        {"Miscellaneous Alarm 01", "Miscellaneous Alarm 02", "Miscellaneous Alarm 04", "Miscellaneous Alarm 08",
-         "Miscellaneous Alarm 10", "Miscellaneous Alarm 20", "Miscellaneous Alarm 40", "Miscellaneous Alarm 80",
-         "Low Battery", "Near Low Battery", "High Battery", "Low Runtime Left", "Low AC Out", "High AC Out",
-         "Output Overload", "High Temperature"},
-        {"Site Wiring Fault", "High Battery", "Miscellaneous Alarm 04", "Miscellaneous Alarm 08",
-         "Miscellaneous Alarm 10", "Miscellaneous Alarm 20", "Miscellaneous Alarm 40", "Miscellaneous Alarm 80",
-         "Memory Error", "Check Battery", "Check Inverter", "Low Runtime Remaining", "Low Battery",
-         "Circuit Breaker Shutdn", "Overload", "High Temperature"},
-    };
-    return texts[ups_type == 1 ? 1 : 0][bit & 15];
-}
-
 namespace {
 constexpr int load_value_bound = 99999;
 

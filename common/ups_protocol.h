@@ -1,6 +1,7 @@
 #pragma once
 // The UPS's command language as both programs speak it: every text they send,
-// the status frame and its sum, the alarm bits of both types, the load answers.
+// the status frame and its sum, the load answers. What differs between the two
+// types is in their table (common/ups_types.h).
 #include <cstdint>
 
 // ---- command texts without access codes ----
@@ -40,8 +41,6 @@ constexpr int battery_volts = 50; // tenths of a volt, 4 digits
 constexpr int runtime = 58;       // minutes, 4 digits
 constexpr int temperature = 62;   // degrees Celsius, 4 digits, or "-" and 3 below zero
 }  // namespace frame_at
-// Where the frame starts in the answer to "F\r", and the shortest answer that holds one.
-constexpr int frame_offset_type0 = 4, frame_offset_type1 = 2;
 
 int hex_digit(char c);
 bool is_hex_digit(char c);  // 0-9, a-f, A-F
@@ -55,9 +54,6 @@ bool status_frame_valid(const char* frame);
 int frame_hex(const char* frame, int at, int n);
 // The value of n characters read as decimal digits.
 int frame_decimal(const char* frame, int at, int n);
-
-// The real-time monitor's text for a set alarm bit of a UPS type (0 or 1).
-const char* alarm_bit_text(int ups_type, int bit);
 
 // ---- load answers ----
 // gridward, type 0: the decimal integer after the first "%", leading blanks

@@ -72,14 +72,6 @@ TEST(ups_frame, fields_are_read_at_their_positions) {
     EXPECT_EQ(frame_decimal(f, frame_at::temperature, 4), 25);
 }
 
-TEST(ups_alarms, bit_texts_differ_by_type) {
-    EXPECT_STREQ(alarm_bit_text(0, 11), "Low Runtime Left");
-    EXPECT_STREQ(alarm_bit_text(1, 11), "Low Runtime Remaining");
-    EXPECT_STREQ(alarm_bit_text(0, 0), "Miscellaneous Alarm 01");
-    EXPECT_STREQ(alarm_bit_text(1, 13), "Circuit Breaker Shutdn");
-    EXPECT_STREQ(alarm_bit_text(1, 15), alarm_bit_text(0, 15));
-}
-
 TEST(ups_texts, access_code_texts_carry_the_configured_codes) {
     ups_access_codes codes;
     ups_access_codes_default(codes);

@@ -1,7 +1,7 @@
 #include "link/serial_port.h"
 
+#include "common/bios_ticks.h"
 #include "common/cpu_class.h"
-#include "pc/bios/bda.h"
 
 namespace gridward {
 
@@ -15,13 +15,6 @@ void tick_step(tick_counters& t) {
     if (t.tick_counter) t.tick_counter = uint16_t(t.tick_counter - 1);
     if (t.tx_timeout_ticks) t.tx_timeout_ticks = uint16_t(t.tx_timeout_ticks - 1);
     else t.tx_timed_out = 1;
-}
-
-bool serial_port::port_present(int index) {
-    if (index < 0 || index > 3) return false;
-    for (int i = 0; i < 4; ++i)
-        if (crt::peek(pc::bda::segment, uint16_t(pc::bda::com_ports + 2 * i)) == com_base[index]) return true;
-    return false;
 }
 
 void serial_port::serial_open(const port_config& cfg) {
@@ -85,10 +78,7 @@ const char* serial_port::serial_read(int n) {
     return rx_text_;
 }
 
-void serial_port::wait_seconds(double seconds) {
-    ticks_.tick_counter = uint16_t(int(seconds * 182 / 10 + 1));
-    while (ticks_.tick_counter) crt::relax();
-}
+void serial_port::wait_seconds(double seconds) { wait_seconds_on(ticks_.tick_counter, seconds); }
 
 void serial_port::port_interrupt(crt::regs& r) {
     uint16_t base = uint16_t(cfg_->base);

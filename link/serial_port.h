@@ -42,7 +42,7 @@ public:
     int cpu_class() const { return cpu_class_; }
     tick_counters& ticks() { return ticks_; }
     // The standard base address of the index is in the BIOS port table.
-    static bool port_present(int index);
+    static bool port_present(int index) { return uart::port_present(index); }
 
 private:
     void port_interrupt(crt::regs& r);

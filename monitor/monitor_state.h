@@ -1,23 +1,18 @@
 #pragma once
-// What one run of the real-time monitor works with, kept in the room's slot for
-// the program run.
+// What one run of the real-time monitor works with, kept by the program's run
+// as the room's state.
 #include <cstdint>
 
-#include "analysis/frames.h"
-#include "common/uart.h"
 #include "common/ups_protocol.h"
 #include "pc/crt/crt.h"
+#include "shell/frames.h"
+#include "shell/room_state.h"
 
 namespace gridward {
 
-struct monitor_state {
-    // The source: the resident monitor (and its identifier), or the modem's link.
-    int resident_found = 0;
-    uint8_t mux_id = 0;
-    int link_established = 0;
+struct monitor_state : room_extension {
+    // Esc read in an idle wait: the monitor ends when the wait has run out.
     int exit_requested = 0;
-
-    port_config port{};
 
     // The current readings: the cycle's frame and load, or the resident's record.
     char frame[status_frame_length + 1] = {};

@@ -60,7 +60,7 @@ void draw_panel_labels(char temp_unit) {
 }
 
 void display_readings(const frame_rect edges[panel_count], int shown_digits[panel_count],
-                      const reading_source& source, int ups_type, char temp_unit) {
+                      const reading_source& source, const ups_type_entry& type, char temp_unit) {
     const reading_places& at = source.frame ? frame_places : record_places;
     char field[8], text[value_text_size];
     mouse_pointer_hide();
@@ -93,7 +93,7 @@ void display_readings(const frame_rect edges[panel_count], int shown_digits[pane
     char inverter[2], alarm[5];
     fetch(source, at.inverter, 1, inverter);
     fetch(source, at.alarm_word, 4, alarm);
-    const char* status = status_text(ups_type, status_number(inverter[0], alarm));
+    const char* status = status_text(type, status_number(inverter[0], alarm));
     gfx_set_text_color(label_color);
     put_text(status_row, status_column, "                      ");
     put_text(status_row, status_column + (field_columns - int(std::strlen(status))) / 2, status);

@@ -1,8 +1,9 @@
 #pragma once
 // The monitor's six panels: their labels, and the readings drawn into them from
 // a status frame (the port or the modem) or from the resident's status record.
-#include "analysis/frames.h"
+#include "common/ups_types.h"
 #include "pc/crt/crt.h"
+#include "shell/frames.h"
 
 namespace gridward {
 
@@ -29,6 +30,6 @@ struct reading_source {
 // with the mouse pointer hidden. `shown_digits` holds how many digits each
 // panel shows (0: none since its frame was drawn) and is kept up to date.
 void display_readings(const frame_rect edges[panel_count], int shown_digits[panel_count],
-                      const reading_source& source, int ups_type, char temp_unit);
+                      const reading_source& source, const ups_type_entry& type, char temp_unit);
 
 }  // namespace gridward

@@ -1,7 +1,6 @@
 #include "monitor/poll_cycle.h"
 
-#include "analysis/frames.h"
-#include "link/ups_link.h"
+#include "link/ups_session.h"
 #include "monitor/monitor_state.h"
 #include "monitor/panels.h"
 #include "pc/bios/key_codes.h"
@@ -9,6 +8,7 @@
 #include "pc/gfx/gfx.h"
 #include "pc/kit/kit_help.h"
 #include "pc/kit/kit_keys.h"
+#include "shell/frames.h"
 #include "shell/gridward_run.h"
 #include "shell/messages.h"
 
@@ -18,29 +18,19 @@ namespace {
 
 constexpr uint16_t idle_ticks = 92;  // about five seconds between cycles
 constexpr int monitor_help_topic = 10;
-constexpr uint16_t right_pressed = 0x08;
-
-bool direct_mode(const gridward_run& run, const monitor_state& m) {
-    return !m.resident_found && !run.cnf.link_modem;
-}
 
 // Reads the UPS's answer to the load query and "F\r" over the open port; 1 with
 // a frame in m.frame.
-int exchange(gridward_run& run, monitor_state& m) {
-    serial_port& port = run.serial;
-    m.load = query_load(run.ups, port);
+int exchange(ups_session& ups, monitor_state& m) {
+    m.load = ups.query_load();
     // A right click ends the frame wait at once and asks the monitor to leave.
-    int framed = request_status_frame(port, run.ups.ups_type, m.frame, [] {
+    int framed = ups.request_status_frame(m.frame, [] {
         if (!right_click_pending()) return false;
         kit_push_key(key_codes::esc);
         return true;
     });
     // Whatever is still coming is drained, so the next cycle starts clean.
-    port.wait_seconds(0.1);
-    while (port.serial_rx_count()) {
-        port.serial_flush();
-        port.wait_seconds(0.1);
-    }
+    ups.drain(0.1);
     return framed;
 }
 
@@ -60,26 +50,25 @@ void show_help() {
 
 int right_click_pending() {
     kit_mouse_event* e = kit_mouse_refresh();
-    if (e->event & KIT_MOUSE_CLEARED || !(e->event & right_pressed)) return 0;
+    if (e->event & KIT_MOUSE_CLEARED || !(e->event & KIT_MOUSE_RIGHT_PRESSED)) return 0;
     e->event = KIT_MOUSE_CLEARED;
     return 1;
 }
 
 void poll_cycle(gridward_run& run, monitor_state& m) {
     reading_source source;
-    if (m.resident_found) {
+    if (run.ups.resident_found()) {
         source.record = m.record;
     } else {
-        bool direct = direct_mode(run, m);
-        if (direct) run.serial.serial_open(m.port);
-        int framed = exchange(run, m);
-        if (direct) run.serial.serial_close(0);
+        run.ups.begin_exchange();
+        int framed = exchange(run.ups, m);
+        run.ups.end_exchange();
         // A short answer or a frame failing its sum leaves the panels as they are.
         if (!framed || !status_frame_valid(m.frame)) return;
         source.frame = m.frame;
         source.load = m.load;
     }
-    display_readings(m.panel_edges, m.panel_digits, source, run.ups.ups_type, run.cnf.temp_unit);
+    display_readings(m.panel_edges, m.panel_digits, source, run.ups.type(), run.cnf.temp_unit);
 }
 
 void idle_wait(gridward_run& run, monitor_state& m) {

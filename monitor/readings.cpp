@@ -59,10 +59,6 @@ int status_number(char inverter, const char* alarm_word) {
     return status_normal;
 }
 
-const char* status_text(int ups_type, int number) {
-    if (number == status_inverter_on) return "Inverter On";
-    if (number == status_normal) return "Normal";
-    return alarm_bit_text(ups_type == 1 ? 1 : 0, number);
-}
+const char* status_text(const ups_type_entry& type, int number) { return type.status_texts[number]; }
 
 }  // namespace gridward

@@ -3,6 +3,8 @@
 // characters taken from the status frame (or the resident's status record),
 // the battery's decimal point, the temperature in the user's unit, the load,
 // and the status number with its text.
+#include "common/ups_types.h"
+
 namespace gridward {
 
 constexpr int value_text_size = 8;
@@ -35,10 +37,10 @@ void temperature_text(char sign, const char* at, char unit, char out[value_text_
 // not known (below 0) gives an empty text, which draws nothing.
 void load_text(int load, char out[value_text_size]);
 
-constexpr int status_inverter_on = 16, status_normal = 17;
-// 16 when the inverter is on; else the highest set bit of the alarm word, or 17.
+// status_inverter_on when the inverter is on; else the highest set bit of the
+// alarm word, or status_normal.
 int status_number(char inverter, const char* alarm_word);
-// The status text of a number for a UPS type (0 or 1).
-const char* status_text(int ups_type, int number);
+// The status text of a number for the UPS's type.
+const char* status_text(const ups_type_entry& type, int number);
 
 }  // namespace gridward

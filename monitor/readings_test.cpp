@@ -82,7 +82,7 @@ TEST(monitor_readings, the_status_is_the_inverter_or_the_highest_alarm_bit_in_th
         {'0', "00ff", 0, "Miscellaneous Alarm 80"},  // lower-case hexadecimal digits
         {'0', "2000", 1, "Circuit Breaker Shutdn"},
     };
-    for (const row& r : rows) EXPECT_STREQ(status_text(r.type, status_number(r.inverter, r.alarm)), r.shown)
+    for (const row& r : rows) EXPECT_STREQ(status_text(ups_type_of(r.type), status_number(r.inverter, r.alarm)), r.shown)
                                   << r.inverter << " " << r.alarm << " type " << r.type;
 }
 

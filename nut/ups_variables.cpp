@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/ups_protocol.h"
+#include "common/ups_types.h"
 
 namespace nut {
 
@@ -97,7 +98,7 @@ std::vector<variable> ups_variables(const std::string& record, const resident_se
     number("output.voltage", record_at::volts_out, 4, plain);
     if (word) {
         // Highest bit first, as the event log and the monitor's status take them;
-        // gwlog is always a type-0 UPS's monitor.
+        // gwlog speaks to a type-0 UPS only.
         std::string alarms;
         for (int bit = 15; bit >= 0; --bit)
             if (word & (1 << bit)) {

@@ -46,7 +46,7 @@ void resident::tsr_control(crt::regs& r) {
     case MUX_GET_STATUS:
         if (no_status_) {
             r.dx = r.ax = 0;
-            r.bx = 0xFFFF;
+            r.bx = mux_no_status;
         } else {
             r.dx = status_record_.seg;
             r.ax = status_record_.off;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/bios_ticks.h"
+#include "common/ups_send.h"
 #include "common/whole_append.h"
 #include "pc/crt/stdio.h"
 #include "resident/resident.h"
@@ -115,7 +116,7 @@ void resident::poll_job() {
             link_.serial_flush();
             link_.wait_seconds(0.1);
         }
-        for (const char* p = status_command_; *p; ++p) link_.serial_putc(uint8_t(*p));
+        send_unpaced(link_, status_command_);
         poll_phase_ = 1;
         job_countdown_ = 54;
         return;

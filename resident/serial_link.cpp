@@ -1,5 +1,6 @@
 #include "resident/serial_link.h"
 
+#include "common/bios_ticks.h"
 #include "common/cpu_class.h"
 #include "common/uart.h"
 
@@ -73,10 +74,7 @@ const char* serial_link::serial_read(int n) {
     return rx_text_;
 }
 
-void serial_link::wait_seconds(double seconds) {
-    tick_counter = uint16_t(int(seconds * 182 / 10 + 1));
-    while (tick_counter) crt::relax();
-}
+void serial_link::wait_seconds(double seconds) { wait_seconds_on(tick_counter, seconds); }
 
 void serial_link::port_interrupt(crt::regs& r) {
     uint16_t base = uint16_t(cfg_->base);

@@ -2,6 +2,7 @@
 // buffer in batches, the final warning.
 #include <cstdio>
 
+#include "common/ups_send.h"
 #include "pc/bios/bda.h"
 #include "pc/crt/stdio.h"
 #include "resident/resident.h"
@@ -55,7 +56,7 @@ void resident::shutdown_job() {
         link_.serial_flush();
         char off[48];
         ups_off_text(codes_, cnf_.off_delay * 60, cnf_.off_option_a, off, sizeof off);
-        for (const char* p = off; *p; ++p) link_.serial_putc(uint8_t(*p));
+        send_unpaced(link_, off);
         log_event(event_shutdown);
     }
     // A key word of 0 cannot be typed: it is stepped over.

@@ -2,9 +2,9 @@
 
 #include "common/file_names.h"
 #include "common/tsr_control.h"
-#include "common/uart.h"
+#include "common/uart_driver.h"
 #include "common/ups_codes.h"
-#include "pc/bios/bda.h"
+#include "common/ups_send.h"
 #include "pc/crt/stdio.h"
 #include "resident/resident.h"
 
@@ -130,9 +130,7 @@ int resident::port_listed() {
         crt::printf("\nInvalid serial port number.\n\a");
         return 0;
     }
-    for (int i = 0; i < 4; ++i)
-        if (crt::peek(pc::bda::segment, uint16_t(pc::bda::com_ports + 2 * i)) == uart::com_base[port_index_])
-            return 1;
+    if (uart::port_present(port_index_)) return 1;
     crt::printf("\nCOM%d not found.\n\a", port_index_ + 1);
     return 0;
 }
@@ -187,14 +185,14 @@ int resident::open_and_test_ups() {
     port_ = ups_port_config(port_index_);
     link_.serial_open(port_);
     char text[48];
-    for (const char* p = ups_wake_up; *p; ++p) link_.serial_putc(uint8_t(*p));
+    send_wake_up(link_);
     ups_parameter_probe_text(codes_, text, sizeof text);
-    for (const char* p = text; *p; ++p) link_.serial_putc(uint8_t(*p));
+    send_unpaced(link_, text);
     while (link_.rx_count()) {
         link_.serial_flush();
         link_.wait_seconds(0.2);
     }
-    for (const char* p = ups_status_request; *p; ++p) link_.serial_putc(uint8_t(*p));
+    send_unpaced(link_, ups_status_request);
     link_.tick_counter = 55;
     while (link_.tick_counter && link_.rx_count() <= 83) crt::relax();
     if (link_.rx_count() <= 83) return fail("\nNo response from Zolvan TORVALE UPS.\n\a");
@@ -206,7 +204,7 @@ int resident::open_and_test_ups() {
     if (!status_frame_valid(answer + 4) || month < 1) return fail("\nNot a Zolvan TORVALE UPS.\a\n");
 
     link_.serial_flush();
-    for (const char* p = ups_load_query_d16; *p; ++p) link_.serial_putc(uint8_t(*p));
+    send_unpaced(link_, ups_load_query_d16);
     link_.wait_seconds(1.0);
     const char* load = link_.serial_read(link_.rx_count());
     std::strcpy(status_command_, ups_status_request);
@@ -222,7 +220,7 @@ void resident::set_ups_clock() {
     crt::intdos(&time, &time);
     char text[48];
     ups_clock_set_text(codes_, date.dh, date.dl, time.ch, time.cl, text, sizeof text);
-    for (const char* p = text; *p; ++p) link_.serial_putc(uint8_t(*p));
+    send_unpaced(link_, text);
     link_.wait_seconds(0.2);
     link_.serial_flush();
 }

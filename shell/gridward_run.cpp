@@ -1,7 +1,5 @@
 #include "shell/gridward_run.h"
 
-#include <cstring>
-
 namespace gridward {
 
 const char* const screen_names[screen_count] = {
@@ -23,11 +21,6 @@ menu_action* cell(gridward_run& run, int code) {
 
 }  // namespace
 
-gridward_run::~gridward_run() {
-    for (room_slot& slot : room_slots)
-        if (slot.state) slot.free_state(slot.state);
-}
-
 int register_action(gridward_run& run, int code, menu_action action) {
     menu_action* at = cell(run, code);
     if (!at) return 0;
@@ -39,22 +32,6 @@ int run_menu_action(gridward_run& run, int code) {
     menu_action* at = cell(run, code);
     if (!at || !*at) return 0;
     return (*at)(&run, code);
-}
-
-void* find_room_state(gridward_run& run, const char* name) {
-    for (room_slot& slot : run.room_slots)
-        if (slot.state && std::strcmp(slot.name, name) == 0) return slot.state;
-    return nullptr;
-}
-
-void* keep_room_state(gridward_run& run, const char* name, void* state, void (*free_state)(void* state)) {
-    for (room_slot& slot : run.room_slots) {
-        if (slot.state) continue;
-        slot = room_slot{name, state, free_state};
-        return state;
-    }
-    free_state(state);
-    return nullptr;
 }
 
 }  // namespace gridward

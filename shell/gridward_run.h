@@ -5,13 +5,15 @@
 
 #include "common/cnf_record.h"
 #include "link/serial_port.h"
-#include "link/ups_link.h"
+#include "link/ups_session.h"
 #include "pc/crt/crt.h"
 #include "pc/crt/stdio.h"
 #include "shell/config_file.h"
 #include "shell/macro_screen.h"
 #include "shell/messages.h"
 #include "shell/parameter_screens.h"
+#include "shell/room_state.h"
+#include "shell/text_view.h"
 
 struct kit_window;
 
@@ -59,19 +61,14 @@ constexpr int menu_columns = 4, menu_entries = 7;
 // A menu action: `data` is the run (a gridward_run*), `code` the menu code chosen.
 using menu_action = int (*)(void* data, int code);
 
-// The state of a room that shell cannot name (one in monitor/ or analysis/),
-// kept under the room's name and freed with the run.
-struct room_slot {
-    const char* name = nullptr;
-    void* state = nullptr;
-    void (*free_state)(void* state) = nullptr;
-};
-constexpr int room_slot_count = 8;
+// The largest of the logo's four image blocks, read whole before it goes to DOS memory.
+constexpr int logo_part_max = 36000;
 
 // What start-up keeps for the exit, which puts the PC back as it found it.
 struct start_up_state {
     int start_mode = 3;  // the video mode before the run
     crt::FILE* logo = nullptr;  // open between the two halves of the logo
+    uint8_t logo_part[logo_part_max] = {};
     crt::FILE* help_file = nullptr;
     pc::far_ptr saved_tick_vector, tick_handler;
     bool exit_done = false;
@@ -81,7 +78,6 @@ struct gridward_run {
     gridward_run() = default;
     gridward_run(const gridward_run&) = delete;
     gridward_run& operator=(const gridward_run&) = delete;
-    ~gridward_run();  // frees the rooms' slots
 
     // The configuration record and GRIDWARD.CNF, held open for the whole run.
     cnf_record cnf{};
@@ -92,20 +88,22 @@ struct gridward_run {
     int graphics_mode = 1;  // 0 in colour or monochrome text
     tick_counters ticks;    // tick_counter, tx_timeout_ticks, tx_timed_out
     messages msg;
-    ups_link_state ups;
-    // The serial driver: one for the run, shared by the rooms that use the port,
-    // so its interrupt handler is made once and its state lives as long as the run.
-    serial_port serial{ticks};
+    // The UPS: one session for the run, shared by the rooms that use the port, so
+    // the driver's interrupt handler is made once, and the type found and the
+    // driver's state live as long as the run.
+    ups_session ups{ticks, cnf, program_dir, message_notices(msg)};
     kit_window* screens[screen_count] = {};
     int quit_requested = 0;  // the menu loop ends before its next round
     // The action of code c is menu_action_table[c / 10 - 1][c % 10 - 1].
     menu_action menu_action_table[menu_columns][menu_entries] = {};
 
     start_up_state start;
-    // Shell's rooms keep their state here; the rooms above shell keep theirs in slots.
+    // Shell's rooms keep their state here; the rooms above shell keep theirs in
+    // `rooms`, by type (room_state).
     parameter_room parameters;
     macro_room macro;
-    room_slot room_slots[room_slot_count];
+    text_view_state text_view;
+    room_states rooms;
 };
 
 // The run a menu action is given as its data.
@@ -118,18 +116,11 @@ int register_action(gridward_run& run, int code, menu_action action);
 // code has none (any code outside the table included).
 int run_menu_action(gridward_run& run, int code);
 
-// The state kept under `name`, or null.
-void* find_room_state(gridward_run& run, const char* name);
-// Gives `state` to the run, which calls free_state(state) when it ends; `state`,
-// or null when every slot is taken (then `state` is freed at once).
-void* keep_room_state(gridward_run& run, const char* name, void* state, void (*free_state)(void* state));
-
-// The room state of type T kept under `name`, made (value-initialised) on first
-// use; null only when every slot is taken.
+// The run's state of room type T (derived from room_extension), made
+// value-initialised on first use; the same one after that, for the whole run.
 template <class T>
-T* room_state(gridward_run& run, const char* name) {
-    if (void* kept = find_room_state(run, name)) return static_cast<T*>(kept);
-    return static_cast<T*>(keep_room_state(run, name, new T{}, [](void* p) { delete static_cast<T*>(p); }));
+T& room_state(gridward_run& run) {
+    return run.rooms.get<T>();
 }
 
 }  // namespace gridward

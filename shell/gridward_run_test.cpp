@@ -1,4 +1,4 @@
-// The run's menu table and the rooms' slots, without a PC: what a room relies on
+// The run's menu table and the rooms' state, without a PC: what a room relies on
 // when it registers its actions.
 #include "shell/gridward_run.h"
 
@@ -10,13 +10,13 @@ namespace {
 
 using namespace gridward;
 
-// What the test's actions saw, kept in a slot of the run as a room's state is.
-struct calls {
+// What the test's actions saw, kept by the run as a room's state is.
+struct calls : room_extension {
     std::vector<int> codes;
 };
 
 int record(void* data, int code) {
-    room_state<calls>(run_of(data), "test")->codes.push_back(code);
+    room_state<calls>(run_of(data)).codes.push_back(code);
     return code + 1000;
 }
 
@@ -38,7 +38,7 @@ TEST(shell_menu_table, each_code_runs_its_own_action_and_codes_outside_the_table
         {117, 0}, {471, 0},
     };
     for (const auto& r : rows) EXPECT_EQ(run_menu_action(run, r.code), r.result) << r.code;
-    EXPECT_EQ(room_state<calls>(run, "test")->codes, (std::vector<int>{11, 17, 23, 41, 47}));
+    EXPECT_EQ(room_state<calls>(run).codes, (std::vector<int>{11, 17, 23, 41, 47}));
 }
 
 TEST(shell_menu_table, a_later_registration_replaces_an_earlier_one_and_null_takes_it_out) {
@@ -50,35 +50,39 @@ TEST(shell_menu_table, a_later_registration_replaces_an_earlier_one_and_null_tak
     EXPECT_EQ(run_menu_action(run, menu_about), 0);
 }
 
-// A room's state that counts its own end.
-struct counted {
-    int* freed;
-    ~counted() { ++*freed; }
+// A room's state that counts its own end, and one more kind made from it.
+struct counted : room_extension {
+    int* freed = nullptr;
+    ~counted() override {
+        if (freed) ++*freed;
+    }
+};
+struct counted_too : counted {};
+
+// A state that has nothing but what value-initialising gives it.
+struct plain : room_extension {
+    int shown;
+    char title[8];
 };
 
-TEST(shell_room_slots, a_room_finds_its_own_state_again_and_the_run_frees_every_one) {
+TEST(shell_room_state, a_room_finds_its_own_state_again_and_the_run_frees_every_one) {
     int freed = 0;
     {
         gridward_run run;
-        calls* first = room_state<calls>(run, "monitor");
-        ASSERT_NE(first, nullptr);
-        first->codes.push_back(21);
-        EXPECT_EQ(room_state<calls>(run, "monitor"), first);
-        EXPECT_NE(room_state<calls>(run, "analysis"), first);
-        EXPECT_EQ(find_room_state(run, "session"), nullptr);
-        for (int i = 2; i < room_slot_count; ++i) {
-            static const char* const names[] = {"a", "b", "c", "d", "e", "f"};
-            ASSERT_NE(keep_room_state(run, names[i - 2], new counted{&freed},
-                                      [](void* p) { delete static_cast<counted*>(p); }),
-                      nullptr);
-        }
-        // Every slot taken: the state is refused and freed at once.
-        EXPECT_EQ(keep_room_state(run, "late", new counted{&freed}, [](void* p) { delete static_cast<counted*>(p); }),
-                  nullptr);
-        EXPECT_EQ(freed, 1);
-        EXPECT_EQ(find_room_state(run, "monitor"), first);
+        calls& first = room_state<calls>(run);
+        first.codes.push_back(21);
+        EXPECT_EQ(&room_state<calls>(run), &first);
+        // Each type is a state of its own, even one derived from another.
+        room_state<counted>(run).freed = &freed;
+        room_state<counted_too>(run).freed = &freed;
+        EXPECT_NE(static_cast<counted*>(&room_state<counted_too>(run)), &room_state<counted>(run));
+        plain& p = room_state<plain>(run);
+        EXPECT_EQ(p.shown, 0);
+        EXPECT_EQ(p.title[0], 0);
+        EXPECT_EQ(room_state<calls>(run).codes, std::vector<int>{21});
+        EXPECT_EQ(freed, 0);
     }
-    EXPECT_EQ(freed, 1 + room_slot_count - 2);
+    EXPECT_EQ(freed, 2);
 }
 
 }  // namespace

@@ -4,16 +4,12 @@
 #include <cstring>
 
 #include "common/file_names.h"
-#include "common/tsr_control.h"
-#include "common/ups_codes.h"
-#include "link/modem_link.h"
-#include "link/ups_link.h"
+#include "link/ups_session.h"
 #include "pc/kit/kit_editor.h"
 #include "pc/kit/kit_form.h"
 #include "pc/kit/kit_keys.h"
 #include "pc/kit/kit_window.h"
 #include "shell/gridward_run.h"
-#include "shell/session_state.h"
 #include "shell/session_terminal.h"
 #include "shell/text_view.h"
 
@@ -23,32 +19,8 @@ namespace {
 
 // The save form's return codes; its field 1 is the first button.
 constexpr int save_code = 2, print_code = 3, leave_code = 4;
-// About 30 seconds for the resident monitor to finish the job it is in.
-constexpr uint16_t suspend_ticks = 547;
 
 void box(gridward_run& run, const char* text, int seconds) { run.msg.message_box(text, seconds, 1, "", "", ""); }
-
-// MUX_SUSPEND until it is granted or the ticks run out: 1 when suspended.
-int suspend_resident(gridward_run& run, uint8_t id) {
-    kit_window* popup = run.msg.status_popup("Please wait...");
-    run.ticks.tick_counter = suspend_ticks;
-    int suspended = 0;
-    for (;;) {
-        if (mux_request(id, MUX_SUSPEND).ax) {
-            suspended = 1;
-            break;
-        }
-        if (!run.ticks.tick_counter) break;
-        crt::relax();
-    }
-    kit_window_destroy(popup);
-    return suspended;
-}
-
-void reactivate_resident(gridward_run& run, uint8_t id) {
-    mux_request(id, MUX_RESUME);
-    box(run, "GridWard TSR reactivated!", 2);
-}
 
 // The transcript into program directory + name + ".TXT": 1 when written.
 int save_transcript(gridward_run& run, kit_editor* text, const char* name) {
@@ -91,7 +63,7 @@ void save_form(gridward_run& run, kit_editor* text, char* name) {
 
 // The terminal on the open port, then the save form.
 void terminal(gridward_run& run) {
-    serial_port& port = run.serial;
+    serial_port& port = run.ups.port();
     kit_window* screen = run.screens[scr_on_line];
     kit_editor* text = text_view_editor(run);
     drain_right_button();
@@ -104,7 +76,8 @@ void terminal(gridward_run& run) {
     kit_editor_clear(text);
     text_view_show(run);
     port.serial_flush();
-    kit_set_key_wait_hook([&run, &port, text](int code) { return session_hook(port, text, run.ups.ups_type, code); });
+    const ups_type_entry& type = run.ups.type();
+    kit_set_key_wait_hook([&port, &type, text](int code) { return session_hook(port, text, type, code); });
     mouse_pointer_show();
     kit_mouse_refresh()->event = KIT_MOUSE_CLEARED;
     kit_window_run(screen);
@@ -117,71 +90,26 @@ void terminal(gridward_run& run) {
     text_view_frame_put_back(run);
 }
 
+// The port chosen and checked (the resident suspended around the session, the
+// UPS dialled), the UPS woken and its type known: the terminal. The resident is
+// never left suspended.
 int session_action(void* data, int) {
     gridward_run& run = run_of(data);
-    session_state* s = session_state_of(run);
-    if (!s) {
-        box(run, "Insufficient memory.", 2);
-        return 0;
+    ups_session& ups = run.ups;
+    ups.choose_port();
+    if (!ups.modem_allowed()) return 0;
+    if (ups.resident_found() && !ups.suspend_resident()) return 0;
+    if (ups.port_usable()) {
+        ups.open();
+        if (ups.dial() && ups.wake_and_check_type() != -1) terminal(run);
+        mouse_pointer_show();
     }
-    link_notices notices = message_notices(run.msg);
-
-    int index = port_index(run.cnf);
-    uint8_t id = find_resident_monitor();
-    if (id) index = mux_request(id, MUX_GET_PORT).ax;
-    if (id && run.cnf.link_modem) {
-        box(run, "Can't communicate via modem while|GridWard TSR is active.", 3);
-        return 0;
-    }
-    int suspended = 0;
-    if (id) {
-        if (!suspend_resident(run, id)) {
-            box(run, "Unable to suspend TSR.", 2);
-            return 0;
-        }
-        suspended = 1;
-        box(run, "WARNING:|GridWard TSR suspended!", 2);
-    }
-    const char* refused = nullptr;
-    char not_found[24];
-    if (index < 0 || index > 3) {
-        refused = "Invalid serial port number.";
-    } else if (!serial_port::port_present(index)) {
-        std::snprintf(not_found, sizeof not_found, "COM%d not found.", index + 1);
-        refused = not_found;
-    }
-    if (refused) {
-        box(run, refused, 2);
-        // A suspended monitor is never left suspended.
-        if (suspended) reactivate_resident(run, id);
-        return 0;
-    }
-
-    serial_port& port = run.serial;
-    s->cfg = ups_port_config(index);
-    port.serial_open(s->cfg);
-    int link_ok = run.cnf.link_modem ? dial_ups(port, notices, run.cnf) : 1;
-    if (link_ok) {
-        for (const char* p = ups_wake_up; *p; ++p) port.serial_putc(uint8_t(*p));
-        ups_access_codes codes;
-        load_ups_access_codes(run.program_dir, codes);
-        if (ups_type_check(run.ups, port, notices, codes, index) != -1) terminal(run);
-    }
-    mouse_pointer_show();
-    if (suspended) {
-        // The port goes back to the resident monitor's interrupt handler.
-        port.serial_close(1);
-        reactivate_resident(run, id);
-    } else {
-        if (run.cnf.link_modem && link_ok) hang_up(port, notices);
-        port.serial_close(0);
-    }
+    ups.close();
     return 0;
 }
 
 }  // namespace
 
 void register_session_actions(gridward_run& run) { register_action(run, menu_session, session_action); }
-
 
 }  // namespace gridward

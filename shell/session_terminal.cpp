@@ -1,6 +1,6 @@
 #include "shell/session_terminal.h"
 
-#include "common/ups_protocol.h"
+#include "link/ups_link.h"
 #include "pc/bios/key_codes.h"
 #include "pc/kit/kit_editor.h"
 #include "pc/kit/kit_keys.h"
@@ -9,21 +9,15 @@ namespace gridward {
 
 namespace {
 
-constexpr double pace = 0.06, drain = 0.2;
-constexpr uint16_t right_button = 0x18, middle_button = 0x60;
-
-void send_paced(serial_port& port, const char* text) {
-    for (const char* p = text; *p; ++p) {
-        port.serial_putc(uint8_t(*p));
-        port.wait_seconds(pace);
-    }
-}
+// A right or middle click leaves the terminal as Esc does.
+constexpr uint16_t leaving_clicks = KIT_MOUSE_RIGHT_EVENTS | KIT_MOUSE_MIDDLE_EVENTS;
+constexpr uint8_t backspace = 0x08, line_feed = 0x0A;
 
 // One received character into the window: a backspace erases the last one shown.
 void show_received(serial_port& port, kit_editor* text) {
     uint8_t ch = uint8_t(port.serial_read(1)[0]);
     kit_editor_end(text);
-    if (ch == 0x08) {
+    if (ch == backspace) {
         kit_editor_move(text, 0, -1);
         int row = 0, col = 0;
         kit_editor_cursor(text, &row, &col);
@@ -38,43 +32,31 @@ void show_received(serial_port& port, kit_editor* text) {
 
 uint8_t session_key_byte(uint16_t key) {
     uint8_t scan = uint8_t(key >> 8);
-    if (scan == 0x3A || scan == 0x45 || scan == 0x46) return 0;
+    using namespace key_codes;
+    if (scan == scan_caps_lock || scan == scan_num_lock || scan == scan_scroll_lock) return 0;
     return uint8_t(key & 0xFF);
 }
 
 uint8_t session_shown_byte(uint8_t received) {
     if (received >= 0x80) return 0;
-    if (received < 0x20 && received != 0x0A && received != 0x08) return 0;
+    if (received < 0x20 && received != line_feed && received != backspace) return 0;
     return received;
 }
 
-uint16_t session_hook(serial_port& port, kit_editor* text, int ups_type, int code) {
+uint16_t session_hook(serial_port& port, kit_editor* text, const ups_type_entry& type, int code) {
     switch (code) {
     case KIT_HOOK_START:
-        // A type-1 UPS echoes only after E1; every session begins with a fresh line.
-        if (ups_type == 1) send_paced(port, ups_echo_on);
-        port.serial_putc(0x0D);
+        start_command_line(port, type);
         return KIT_NO_KEY;
     case KIT_HOOK_WAIT_FIRST:
     case KIT_HOOK_WAIT: {
         if (port.serial_rx_count()) show_received(port, text);
         kit_mouse_event* mouse = kit_mouse_refresh();
-        if (mouse->event & (right_button | middle_button)) return key_codes::esc;
+        if (mouse->event & leaving_clicks) return key_codes::esc;
         return KIT_NO_KEY;
     }
     case KIT_HOOK_STOP:
-        if (ups_type == 1) {
-            send_paced(port, ups_echo_off);
-            send_paced(port, ups_session_end_type1);
-        } else {
-            for (const char* p = ups_access_end; *p; ++p) port.serial_putc(uint8_t(*p));
-        }
-        // What the UPS still says is not shown: let it finish.
-        port.wait_seconds(drain);
-        while (port.serial_rx_count()) {
-            port.serial_flush();
-            port.wait_seconds(drain);
-        }
+        end_command_line(port, type);
         return KIT_NO_KEY;
     default:
         return KIT_NO_KEY;

@@ -4,6 +4,7 @@
 // text window that sends what the user types.
 #include <cstdint>
 
+#include "common/ups_types.h"
 #include "link/serial_port.h"
 
 struct kit_editor;
@@ -19,8 +20,9 @@ uint8_t session_key_byte(uint16_t key);
 uint8_t session_shown_byte(uint8_t received);
 
 // The key-wait hook for `code` (start 2, waiting 0 and 1, stop 3): a key, or
-// the kit's no-key code.
-uint16_t session_hook(serial_port& port, kit_editor* text, int ups_type, int code);
+// the kit's no-key code. Start and stop open and close the UPS's command line
+// as its type wants.
+uint16_t session_hook(serial_port& port, kit_editor* text, const ups_type_entry& type, int code);
 
 // The text window's key function: 1 when the key is consumed.
 int session_key(serial_port& port, kit_editor* text, uint16_t key);

@@ -16,13 +16,15 @@ namespace {
 
 constexpr uint16_t logo_paragraphs = 2227, strip_paragraphs = 134;
 constexpr long logo_sizes[4] = {35628, 6404, 2132, 1108};
+static_assert(logo_sizes[0] <= logo_part_max && logo_sizes[1] <= logo_part_max && logo_sizes[2] <= logo_part_max &&
+              logo_sizes[3] <= logo_part_max);
 constexpr int help_buffer_size = 5000;
 
-// Reads `n` bytes of the open logo file into a DOS block and puts the image at (x, y).
-void put_logo_part(crt::FILE* f, uint16_t block, long n, int x, int y) {
-    static uint8_t buffer[36000];
-    size_t got = crt::fread(buffer, 1, size_t(n), f);
-    crt::movedata_to(pc::far_ptr{block, 0}, buffer, uint16_t(got < 0xFFF0 ? got : 0xFFF0));
+// Reads the next `n` bytes of the open logo file into a DOS block and puts the
+// image at (x, y).
+void put_logo_part(start_up_state& s, uint16_t block, long n, int x, int y) {
+    size_t got = crt::fread(s.logo_part, 1, size_t(n), s.logo);
+    crt::movedata_to(pc::far_ptr{block, 0}, s.logo_part, uint16_t(got < 0xFFF0 ? got : 0xFFF0));
     gfx_put_image(x, y, pc::far_ptr{block, 0});
 }
 
@@ -67,8 +69,8 @@ int draw_logo_first_half(gridward_run& run) {
     }
     gfx_set_color(7);
     for (int y = 3; y < 324; y += 15) gfx_line(0, y, 639, y);
-    put_logo_part(run.start.logo, block, logo_sizes[0], 28, 115);
-    put_logo_part(run.start.logo, block, logo_sizes[1], 0, 324);
+    put_logo_part(run.start, block, logo_sizes[0], 28, 115);
+    put_logo_part(run.start, block, logo_sizes[1], 0, 324);
     crt::freemem(block);
     return 0;
 }
@@ -84,8 +86,9 @@ void draw_logo_second_half(gridward_run& run) {
         logo = nullptr;
         return;
     }
-    put_logo_part(logo, block, logo_sizes[2], 2, 321);
-    static uint8_t last[1200];
+    put_logo_part(run.start, block, logo_sizes[2], 2, 321);
+    // The last part is put after the file is closed.
+    uint8_t* last = run.start.logo_part;
     size_t got = crt::fread(last, 1, size_t(logo_sizes[3]), logo);
     crt::fclose(logo);
     logo = nullptr;

@@ -1,22 +1,31 @@
 #pragma once
 // What the on-line session and the report viewer share around the text window
-// of "on_line_screen": the bevelled frame drawn around it (drawn by the room
-// that owns the frames, which lies above shell and hands its drawing in), the
+// of "on_line_screen": the bevelled frame drawn around it in graphics, the
 // screen beneath the frame kept and put back, and the printing of the text.
+#include <cstdint>
+
+#include "pc/crt/crt.h"
+
 struct kit_editor;
 
 namespace gridward {
 
 struct gridward_run;
 
+// What the text view keeps for the whole run (the run's `text_view`).
+struct text_view_state {
+    // The DOS block holding the screen beneath the frame while it is up (0: none).
+    uint16_t under_frame = 0;
+    // The critical-error handler that fails the call, registered once.
+    pc::far_ptr fail_handler;
+};
+
 // The text window of "on_line_screen".
 kit_editor* text_view_editor(gridward_run& run);
 
-// The drawing of the text-view frame; without it (or in the text modes) the
-// window's own border frames the text.
-void set_text_view_frame(gridward_run& run, void (*draw)());
-// Paints "on_line_screen" with the frame around its text window; in graphics
-// the screen beneath the frame is kept first.
+// Paints "on_line_screen"; in graphics the screen beneath the text-view frame
+// is kept first and the frame drawn around the text window (in the text modes
+// the window's own border frames the text).
 void text_view_show(gridward_run& run);
 // After "on_line_screen" has been removed: what lay beneath the frame comes back.
 void text_view_frame_put_back(gridward_run& run);

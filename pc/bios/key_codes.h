@@ -14,6 +14,8 @@ constexpr uint16_t f1 = 0x3B00;
 constexpr uint16_t alt_p = 0x1900;
 // Alt-1 .. Alt-6 are alt_1 + 0x0100 * (n - 1).
 constexpr uint16_t alt_1 = 0x7800;
+// The scan codes (high byte) of the lock keys: Caps Lock, Num Lock, Scroll Lock.
+constexpr uint8_t scan_caps_lock = 0x3A, scan_num_lock = 0x45, scan_scroll_lock = 0x46;
 // Ctrl-Break reaches the keyboard interrupt as this word: INT 1Bh runs and the
 // word 0000h is put into the buffer.
 constexpr uint16_t ctrl_break = 0x0000;

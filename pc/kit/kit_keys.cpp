@@ -82,7 +82,7 @@ int field_at(kit_window* w, int x, int y) {
 }
 
 uint16_t mouse_code(kit_window* w, const state::click& c) {
-    if (c.event & 0x02) {
+    if (c.event & KIT_MOUSE_LEFT_PRESSED) {
         if (!w->mouse) return KIT_NO_KEY;
         int f = field_at(w, c.x, c.y);
         if (f >= 0) {
@@ -92,11 +92,11 @@ uint16_t mouse_code(kit_window* w, const state::click& c) {
         if (w->mouse->greedy) kit_form_exit(w, 0);
         return KIT_MOUSE_LEFT_ELSEWHERE;
     }
-    if (c.event & 0x04) return KIT_MOUSE_LEFT_UP;
-    if (c.event & 0x08) return KIT_MOUSE_RIGHT_DOWN;
-    if (c.event & 0x10) return KIT_MOUSE_RIGHT_UP;
-    if (c.event & 0x20) return KIT_MOUSE_MIDDLE_DOWN;
-    if (c.event & 0x40) return KIT_MOUSE_MIDDLE_UP;
+    if (c.event & KIT_MOUSE_LEFT_RELEASED) return KIT_MOUSE_LEFT_UP;
+    if (c.event & KIT_MOUSE_RIGHT_PRESSED) return KIT_MOUSE_RIGHT_DOWN;
+    if (c.event & KIT_MOUSE_RIGHT_RELEASED) return KIT_MOUSE_RIGHT_UP;
+    if (c.event & KIT_MOUSE_MIDDLE_PRESSED) return KIT_MOUSE_MIDDLE_DOWN;
+    if (c.event & KIT_MOUSE_MIDDLE_RELEASED) return KIT_MOUSE_MIDDLE_UP;
     return KIT_MOUSE_MOVED;
 }
 

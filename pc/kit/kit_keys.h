@@ -38,6 +38,13 @@ void kit_set_key_wait_hook(kit_key_wait_hook hook);
 // The mouse event record: pointer and the event bits of the driver's handler
 // (02h/04h left pressed/released, 08h/10h right, 20h/40h middle) gathered since
 // the program last cleared them by storing KIT_MOUSE_CLEARED.
+constexpr uint16_t KIT_MOUSE_LEFT_PRESSED = 0x02, KIT_MOUSE_LEFT_RELEASED = 0x04;
+constexpr uint16_t KIT_MOUSE_RIGHT_PRESSED = 0x08, KIT_MOUSE_RIGHT_RELEASED = 0x10;
+constexpr uint16_t KIT_MOUSE_MIDDLE_PRESSED = 0x20, KIT_MOUSE_MIDDLE_RELEASED = 0x40;
+// Any event of one button.
+constexpr uint16_t KIT_MOUSE_LEFT_EVENTS = KIT_MOUSE_LEFT_PRESSED | KIT_MOUSE_LEFT_RELEASED;
+constexpr uint16_t KIT_MOUSE_RIGHT_EVENTS = KIT_MOUSE_RIGHT_PRESSED | KIT_MOUSE_RIGHT_RELEASED;
+constexpr uint16_t KIT_MOUSE_MIDDLE_EVENTS = KIT_MOUSE_MIDDLE_PRESSED | KIT_MOUSE_MIDDLE_RELEASED;
 constexpr uint16_t KIT_MOUSE_CLEARED = 0xF000;
 struct kit_mouse_event {
     int16_t x = 0, y = 0;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frames.h"
 #include "analysis/print_screen.h"
 #include "pc/gfx/gfx.h"
 #include "pc/kit/kit_keys.h"
+#include "shell/frames.h"
 #include "shell/gridward.h"
 #include "shell/gridward_run.h"
 #include "tests/support/test_pc.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frames.h"
 #include "common/cnf_record.h"
 #include "pc/crt/stdio.h"
 #include "pc/kit/kit_editor.h"
 #include "pc/kit/kit_screen_file.h"
+#include "shell/frames.h"
 #include "tests/data/desktop.h"
 #include "tests/kit/kit_fixture.h"
 

@@ -24,10 +24,9 @@
 #include "tests/devices/serial_program.h"
 #include "tests/support/test_pc.h"
 
-namespace pc {
+namespace pc::devices {
 namespace {
 
-using namespace devices;
 using clock_type = std::chrono::steady_clock;
 
 // Reads from `fd` until `want` bytes came or a second of host time passed.
@@ -260,4 +259,4 @@ TEST(line_tcp, only_loopback_addresses_are_allowed) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace pc::devices

@@ -186,7 +186,7 @@ struct tcp_client {
 };
 
 // A TCP port on loopback that nobody uses now; 0 where there is no loopback.
-uint16_t free_port() {
+uint16_t free_ups_port() {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0) return 0;
     sockaddr_in a{};
@@ -224,7 +224,7 @@ struct host_ups_rig {
         std::string type_arg = std::to_string(type), com1_spec, why;
         uint16_t port = 0;
         if (kind == line_kind::pc_listens || kind == line_kind::pc_connects) {
-            port = free_port();
+            port = free_ups_port();
             if (!port) {
                 skip = "no loopback TCP here";
                 return;

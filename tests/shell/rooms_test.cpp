@@ -12,15 +12,15 @@
 namespace pc {
 namespace {
 
-struct test_room {
+struct test_room : gridward::room_extension {
     int runs = 0;
 };
 
 int count_and_show(void* data, int code) {
     gridward::gridward_run& run = gridward::run_of(data);
-    test_room* room = gridward::room_state<test_room>(run, "test");
+    test_room& room = gridward::room_state<test_room>(run);
     char text[32];
-    std::snprintf(text, sizeof text, "Room %d: %d", code, ++room->runs);
+    std::snprintf(text, sizeof text, "Room %d: %d", code, ++room.runs);
     run.msg.message_box(text, 2, 0, "", "", "");
     return 0;
 }

@@ -105,7 +105,7 @@ TEST(shell_session_terminal, received_bytes_are_shown_one_a_call_with_the_substi
         rig.port.serial_putc('G');
         rig.ticks.tick_counter = 36;
         while (rig.port.serial_rx_count() < int(rig.far.reply.size()) && rig.ticks.tick_counter) crt::relax();
-        for (size_t i = 0; i < rig.far.reply.size(); ++i) session_hook(rig.port, e, 0, KIT_HOOK_WAIT);
+        for (size_t i = 0; i < rig.far.reply.size(); ++i) session_hook(rig.port, e, ups_type_of(0), KIT_HOOK_WAIT);
         calls_left = rig.port.serial_rx_count();
         lines = kit_editor_lines(e);
         first = line_length(e, 0);
@@ -134,10 +134,10 @@ TEST(shell_session_terminal, start_and_stop_send_the_bytes_of_the_type_paced_as_
         terminal_rig rig;
         size_t started = 0;
         ASSERT_EQ(rig.run([&](kit_editor* e) {
-            EXPECT_EQ(session_hook(rig.port, e, r.type, KIT_HOOK_START), KIT_NO_KEY);
+            EXPECT_EQ(session_hook(rig.port, e, ups_type_of(r.type), KIT_HOOK_START), KIT_NO_KEY);
             rig.port.wait_seconds(0.1);  // the last one on its way
             started = rig.far.heard.size();
-            EXPECT_EQ(session_hook(rig.port, e, r.type, KIT_HOOK_STOP), KIT_NO_KEY);
+            EXPECT_EQ(session_hook(rig.port, e, ups_type_of(r.type), KIT_HOOK_STOP), KIT_NO_KEY);
         }), 0);
         EXPECT_EQ(rig.far.heard.substr(0, started), r.start) << r.type;
         EXPECT_EQ(rig.far.heard.substr(started), r.stop) << r.type;

@@ -456,7 +456,7 @@ void draw_test_picture() {
         gfx_line(x1, y1, l, t);
         gfx_line(x2, y2, r, b);
     }
-    const char* labels[] = {"AC Volts In", "AC Volts Out", "Battery Volts", "Temperature \xF8" "C", "UPS Status",
+    const char* labels[] = {"AC Volts In", "AC Volts Out", "Battery Volts", ("Temperature \xF8" "C"), "UPS Status",
                             "Percent Load"};
     gfx_set_text_color(7);
     for (int p = 0; p < 6; ++p) {

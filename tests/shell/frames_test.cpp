@@ -1,9 +1,9 @@
 // The shared frames and backgrounds, pixel for pixel.
 #include <gtest/gtest.h>
 
-#include "analysis/frames.h"
 #include "pc/crt/crt.h"
 #include "pc/gfx/gfx.h"
+#include "shell/frames.h"
 #include "tests/support/test_pc.h"
 
 namespace pc {
@@ -29,7 +29,7 @@ struct drawing {
     int at(int x, int y) const { return pixels[size_t(y * 640 + x)]; }
 };
 
-TEST(analysis_frames, panel_edges_and_the_six_frames) {
+TEST(shell_frames, panel_edges_and_the_six_frames) {
     drawing d;
     frame_rect edges[gridward::panel_count];
     d.run([&] { gridward::draw_panel_frames(edges); });
@@ -62,7 +62,7 @@ TEST(analysis_frames, panel_edges_and_the_six_frames) {
     EXPECT_EQ(d.at(530, 240), 0);
 }
 
-TEST(analysis_frames, detail_and_text_view_frames_have_their_rectangles) {
+TEST(shell_frames, detail_and_text_view_frames_have_their_rectangles) {
     struct row {
         void (*draw)();
         frame_rect outer, inner;
@@ -84,7 +84,7 @@ TEST(analysis_frames, detail_and_text_view_frames_have_their_rectangles) {
     }
 }
 
-TEST(analysis_frames, the_main_background_is_blue_with_black_lines_every_14_rows) {
+TEST(shell_frames, the_main_background_is_blue_with_black_lines_every_14_rows) {
     drawing d;
     d.run([] {
         gfx_set_color(4);
@@ -97,7 +97,7 @@ TEST(analysis_frames, the_main_background_is_blue_with_black_lines_every_14_rows
     for (int y : {0, 13, 314, 316, 349}) EXPECT_EQ(d.at(320, y), 4) << y;
 }
 
-TEST(analysis_frames, the_help_area_copy_puts_back_every_pixel) {
+TEST(shell_frames, the_help_area_copy_puts_back_every_pixel) {
     drawing d;
     bool same = false;
     d.run([&] {

@@ -1,19 +1,15 @@
-#include "analysis/frames.h"
+#include "shell/frames.h"
 
-#include "pc/crt/crt.h"
-#include "pc/crt/stdio.h"
 #include "pc/gfx/gfx.h"
+#include "shell/messages.h"
+#include "shell/screen_area.h"
 
 namespace gridward {
 
 namespace {
 enum { black = 0, blue = 1, light_grey = 7, dark_grey = 8, white = 15 };
 
-void mouse_pointer(bool show) {
-    crt::regs r;
-    r.ax = show ? 1 : 2;
-    crt::int86(0x33, &r, &r);
-}
+void draw_framed(const frame_places& f) { draw_frame(f.outer, f.inner, f.fill); }
 }  // namespace
 
 void draw_frame(const frame_rect& outer, const frame_rect& inner, frame_point fill) {
@@ -45,9 +41,9 @@ void draw_panel_frames(frame_rect panel_edges[panel_count]) {
     }
 }
 
-void draw_detail_frame() { draw_frame({72, 42, 567, 307}, {111, 69, 528, 280}, {563, 50}); }
+void draw_detail_frame() { draw_framed(detail_frame); }
 
-void draw_text_view_frame() { draw_frame({8, 28, 631, 307}, {48, 56, 591, 279}, {627, 36}); }
+void draw_text_view_frame() { draw_framed(text_view_frame); }
 
 void restore_main_background() {
     gfx_set_viewport_whole_screen();
@@ -58,16 +54,8 @@ void restore_main_background() {
 }
 
 uint16_t save_help_area() {
-    long size = gfx_image_size(help_area.left, help_area.top, help_area.right, help_area.bottom);
-    gfx_set_viewport_whole_screen();
-    uint16_t segment = 0;
-    if (crt::allocmem(uint16_t(size / 16 + 1), &segment) != -1) {
-        crt::printf("\a");
-        return 0;
-    }
-    mouse_pointer(false);
-    gfx_get_image(help_area.left, help_area.top, help_area.right, help_area.bottom, pc::far_ptr{segment, 0});
-    mouse_pointer(true);
+    uint16_t segment = save_screen_area(help_area);
+    if (!segment) ring_bell();
     return segment;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The drawing the graphics screens share: the bevelled frame around panels and
-// windows, the six-panel layout, the shell's main background, and the copy of
-// the screen under the help window.
+// windows, the six-panel layout, the frames of the detail graph and of the text
+// view, the shell's main background, and the copy of the screen under the help
+// window.
 #include <cstdint>
 
 namespace gridward {
@@ -14,7 +15,16 @@ struct frame_point {
     int x, y;
 };
 
+// A frame: its outer rectangle, its inner one, and the point in the top and
+// right bevel from which the shading is filled.
+struct frame_places {
+    frame_rect outer, inner;
+    frame_point fill;
+};
+
 constexpr int panel_count = 6;
+constexpr frame_places detail_frame{{72, 42, 567, 307}, {111, 69, 528, 280}, {563, 50}};
+constexpr frame_places text_view_frame{{8, 28, 631, 307}, {48, 56, 591, 279}, {627, 36}};
 constexpr frame_rect help_area{192, 84, 447, 251};
 
 // One bevelled frame: white, light grey borders and corner lines, a black inside,

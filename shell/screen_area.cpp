@@ -1,4 +1,4 @@
-#include "analysis/screen_area.h"
+#include "shell/screen_area.h"
 
 #include "pc/crt/crt.h"
 #include "shell/messages.h"

@@ -4,8 +4,8 @@
 // screen this way, so they see it as it was when they started).
 #include <cstdint>
 
-#include "analysis/frames.h"
 #include "pc/gfx/gfx.h"
+#include "shell/frames.h"
 
 namespace gridward {
 
