@@ -7,8 +7,10 @@
 # A library is compiled against an include view of its own: a directory under
 # build/layers/NAME holding links to its own folder and to the folders of every
 # library it depends on, directly or not. An include of a folder above it does not
-# resolve, so the build refuses it ("No such file or directory"); a call into a
-# folder above it has nothing to link against.
+# resolve, so the build refuses it ("No such file or directory"). What a view
+# cannot stop, the tests in tests/layers.cmake do: an include that climbs out of
+# it with "..", and a call through a bare declaration into a library above, which
+# the whole program would link (they read the libraries' symbol tables).
 
 set(GW_LAYER_ROOT ${CMAKE_BINARY_DIR}/layers)
 
@@ -36,6 +38,25 @@ function(gw_view target folder)
   target_include_directories(${target} PRIVATE ${view})
 endfunction()
 
+# The layers below `target`, directly or not, as GW_BELOW; and `target` in the
+# list of layers (GW_LAYERS), which the tests read to check the libraries'
+# symbols against the graph.
+function(gw_below target)
+  set(below "")
+  foreach(dep ${ARGN})
+    if(TARGET ${dep})
+      get_target_property(deeper ${dep} GW_BELOW)
+      list(APPEND below ${dep})
+      if(deeper)
+        list(APPEND below ${deeper})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES below)
+  set_target_properties(${target} PROPERTIES GW_BELOW "${below}")
+  set_property(GLOBAL APPEND PROPERTY GW_LAYERS ${target})
+endfunction()
+
 # A library's files are compiled one by one, in every build: in a unit of
 # several files a name of one file's anonymous namespace can hide, without a
 # word, a name that a using-directive in the next file means (a printer's ESC
@@ -53,6 +74,7 @@ function(gw_layer name folder)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   target_compile_options(${name} PRIVATE ${GW_COVERAGE_OPTIONS})
   gw_view(${name} ${folder} ${ARG_DEPENDS})
+  gw_below(${name} ${ARG_DEPENDS})
 endfunction()
 
 # An executable whose main.cpp lives in `folder`, on top of `DEPENDS`.

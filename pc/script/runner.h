@@ -48,10 +48,25 @@ private:
     void answer_done();
     void schedule_step(nanoseconds delay);
     void step();
-    // Runs one command; false when it has to wait (it schedules its own continuation).
+    // Runs one command by its verb (verbs.cpp); false when it has to wait (it
+    // schedules its own continuation). Each verb is a member of the same form.
     bool run(const command& c);
+    bool type_text(const command& c);
+    bool press_keys(const command& c);
+    bool wait(const command& c);
+    bool wait_screen(const command& c);
+    bool wait_prompt(const command& c);
+    bool expect_screen(const command& c);
+    bool write_screen(const command& c);
+    [[noreturn]] bool quit(const command& c);
     // `mouse X Y [left|right|middle]`: false while a click is held.
     bool move_mouse(const command& c);
+    bool snapshot(const command& c);
+    bool far_end(const command& c);
+    // A verb's argument i: a text with its escapes resolved; a duration, or `fallback`
+    // when there is none.
+    std::string text_arg(const command& c, size_t i);
+    nanoseconds duration_arg(const command& c, size_t i, nanoseconds fallback);
     [[noreturn]] void fail(const command& c, const std::string& why);
     void type_keys(const command& c, std::vector<uint16_t> keys);
     void pump_keys();
