@@ -298,14 +298,16 @@ int main(int argc, char** argv) {
     pc::gwpc_options o;
     o.pc.drive_dir = gwpc::default_drive_dir();
     std::string error;
-    if (!pc::parse_options(pc::command_line_words(argc, argv), o, error)) return refuse(error);
+    if (!pc::parse_options_and_file(pc::command_line_words(argc, argv), gwpc::default_config_file(), o, error))
+        return refuse(error);
     if (o.version) {
         std::printf("gwpc %s\n", GW_VERSION);
         return 0;
     }
     if (o.help) {
-        std::fputs(gwpc::usage(), stdout);
+        std::fputs(gwpc::usage(gwpc::default_config_file()).c_str(), stdout);
         return 0;
     }
+    for (const std::string& warning : o.warnings) tell(warning);
     return run_gwpc(o);
 }
