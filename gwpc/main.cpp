@@ -25,6 +25,7 @@
 #endif
 #include "pc/script/control.h"
 #include "pc/script/runner.h"
+#include "watch/resident_watch.h"
 
 namespace {
 
@@ -146,6 +147,8 @@ struct host_side {
     keyboard_sink sink;
     std::unique_ptr<pc::script::runner> script, control_runner;
     std::unique_ptr<pc::script::control_socket> control;
+    // gwlog as the host sees it, shared by the faces that tell what it knows.
+    watch::resident_watch gwlog{pc};
     std::unique_ptr<nut::nut_server> nut_server;
     std::unique_ptr<pc::terminal_frontend> term;
 #if GW_VNC
@@ -175,7 +178,8 @@ bool open_control(host_side& h, const std::string& socket_path, std::string& err
 }
 
 bool open_nut(host_side& h, const pc::gwpc_options& o, std::string& error) {
-    h.nut_server = std::make_unique<nut::nut_server>(h.pc, std::string("gwpc ") + GW_VERSION + " - GridWard's NUT server");
+    h.nut_server = std::make_unique<nut::nut_server>(h.pc, h.gwlog,
+                                                     std::string("gwpc ") + GW_VERSION + " - GridWard's NUT server");
     if (!h.nut_server->open(o.nut, o.nut_users, error)) return false;
     tell("NUT server on " + h.nut_server->address() + ", UPS " + nut::ups_name);
     return true;
@@ -256,6 +260,8 @@ bool open_host_side(host_side& h, const pc::gwpc_options& o, [[maybe_unused]] wi
                     [[maybe_unused]] const std::string& vnc_password, std::string& error) {
     if (!o.script.empty() && !load_script(h, o.script, error)) return false;
     if (!o.control_socket.empty() && !open_control(h, o.control_socket, error)) return false;
+    // The NUT server's clients want readings a second old at most.
+    h.gwlog.keep_watching(o.nut.empty() ? watch::poll_period : watch::look_interval);
     if (!o.nut.empty() && !open_nut(h, o, error)) return false;
     if (o.frontend == pc::frontend_kind::terminal && !open_terminal(h, o, error)) return false;
 #if GW_WINDOW
