@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "nut/nut_server.h"
 #include "pc/boot/computer.h"
 #include "pc/boot/options.h"
+#include "pc/boot/stop_signals.h"
 #include "pc/devices/pty_line.h"
 #include "pc/front/terminal.h"
 #if GW_WINDOW
@@ -25,6 +28,7 @@
 #endif
 #include "pc/script/control.h"
 #include "pc/script/runner.h"
+#include "watch/notify_command.h"
 #include "watch/resident_watch.h"
 
 namespace {
@@ -150,10 +154,14 @@ struct host_side {
     // gwlog as the host sees it, shared by the faces that tell what it knows.
     watch::resident_watch gwlog{pc};
     std::unique_ptr<nut::nut_server> nut_server;
+    std::unique_ptr<watch::notify_command> notify;
     std::unique_ptr<pc::terminal_frontend> term;
 #if GW_VNC
     std::unique_ptr<pc::vnc_server> vnc;
 #endif
+    // Last, so it is the first to go: the signals' handling of before comes back
+    // while the terminal's is still there to take it.
+    pc::stop_signals signals;
 };
 
 // The scenario of --script, started to end the PC when it is done.
@@ -182,6 +190,20 @@ bool open_nut(host_side& h, const pc::gwpc_options& o, std::string& error) {
                                                      std::string("gwpc ") + GW_VERSION + " - GridWard's NUT server");
     if (!h.nut_server->open(o.nut, o.nut_users, error)) return false;
     tell("NUT server on " + h.nut_server->address() + ", UPS " + nut::ups_name);
+    return true;
+}
+
+// gwlog's events where the host looks: a line on stderr each, a command run for each.
+bool tell_events(host_side& h, const pc::gwpc_options& o, std::string& error) {
+    if (o.event_log) h.gwlog.on_event([](const watch::logged_event& e) { tell(e.time + " " + e.text); });
+    if (o.notify.empty()) return true;
+    h.notify = std::make_unique<watch::notify_command>(o.notify, tell);
+    if (!h.notify->check(error)) return false;
+    h.gwlog.on_event([&n = *h.notify](const watch::logged_event& e) { n.event(e); });
+    pc::host_source reaper;
+    reaper.input = false;
+    reaper.service = [&n = *h.notify] { n.service(); };
+    h.pc.m.add_host_source(std::move(reaper));
     return true;
 }
 
@@ -262,6 +284,7 @@ bool open_host_side(host_side& h, const pc::gwpc_options& o, [[maybe_unused]] wi
     if (!o.control_socket.empty() && !open_control(h, o.control_socket, error)) return false;
     // The NUT server's clients want readings a second old at most.
     h.gwlog.keep_watching(o.nut.empty() ? watch::poll_period : watch::look_interval);
+    if (!tell_events(h, o, error)) return false;
     if (!o.nut.empty() && !open_nut(h, o, error)) return false;
     if (o.frontend == pc::frontend_kind::terminal && !open_terminal(h, o, error)) return false;
 #if GW_WINDOW
@@ -270,8 +293,19 @@ bool open_host_side(host_side& h, const pc::gwpc_options& o, [[maybe_unused]] wi
 #if GW_VNC
     if (o.vnc_port && !open_vnc(h, o, vnc_password, error)) return false;
 #endif
-    return true;
+    // After the terminal, whose own handling a second signal then has.
+    return h.signals.install(h.pc.m, error);
 }
+
+// The PC ended by itself (EXIT at the prompt), not by a signal, a scenario, the
+// control socket or a fault.
+bool ended_by_itself(const pc::computer& pc, const host_side& h, int status) {
+    if (status != 0 || !pc.diagnostic().empty() || h.signals.caught()) return false;
+    return !(h.script && h.script->stopped_the_pc()) && !(h.control_runner && h.control_runner->stopped_the_pc());
+}
+
+// How long, at most, gwpc waits at its end for the commands told of events.
+constexpr std::chrono::seconds notify_grace{3};
 
 // Boots the PC and runs it until it stops; its exit status.
 int run_until_it_stops(pc::computer& pc, host_side& h, [[maybe_unused]] window_ptr& window) {
@@ -280,7 +314,15 @@ int run_until_it_stops(pc::computer& pc, host_side& h, [[maybe_unused]] window_p
 #if GW_WINDOW
     if (window) window->stop();
 #endif
+    // What gwlog logged last, its shutdown as its macro typed EXIT among it.
+    h.gwlog.last_look();
     if (!pc.diagnostic().empty()) tell(pc.diagnostic());
+    if (int sig = h.signals.caught()) tell(std::string("stopped by SIG") + sigabbrev_np(sig));
+    if (ended_by_itself(pc, h, status) && h.gwlog.shutdown_logged()) {
+        tell("gwlog activated its shutdown and the PC has ended: exit status " + std::to_string(gwpc::shutdown_status));
+        status = gwpc::shutdown_status;
+    }
+    if (h.notify) h.notify->finish(notify_grace);
     return status;
 }
 

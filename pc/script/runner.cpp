@@ -67,7 +67,10 @@ void runner::step() {
             // Answered already; the next line runs.
         }
     }
-    if (stop_at_end_) pc_.m.stop(0);
+    if (stop_at_end_) {
+        stopped_the_pc_ = true;
+        pc_.m.stop(0);
+    }
 }
 
 void runner::fail(const command& c, const std::string& why) {
@@ -80,6 +83,7 @@ void runner::fail(const command& c, const std::string& why) {
         throw command_failed{};
     }
     failure_ = failure;
+    stopped_the_pc_ = true;
     pc_.m.stop(1, failure_);
 }
 
@@ -240,6 +244,7 @@ bool runner::run(const command& c) {
             if (a.empty() || *end || n < 0 || n > 255) fail(c, "\"" + a + "\" is not an exit status from 0 to 255");
             status = int(n);
         }
+        stopped_the_pc_ = true;
         pc_.m.stop(status);
     }
     if (v == "mouse") return move_mouse(c);
