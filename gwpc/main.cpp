@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "gwpc/log_export.h"
 #include "gwpc/programs.h"
 #include "gwpc/usage.h"
 #include "nut/nut_server.h"
@@ -355,6 +356,13 @@ int main(int argc, char** argv) {
     if (o.help) {
         std::fputs(gwpc::usage(gwpc::default_config_file()).c_str(), stdout);
         return 0;
+    }
+    if (!o.export_log.empty()) {
+        gwpc::export_kind what = o.export_log == "data"    ? gwpc::export_kind::data
+                                 : o.export_log == "saved" ? gwpc::export_kind::saved
+                                                           : gwpc::export_kind::events;
+        gwpc::export_format format = o.export_format == "json" ? gwpc::export_format::json : gwpc::export_format::csv;
+        return gwpc::export_log(o.pc.drive_dir, what, format, stdout, stderr);
     }
     for (const std::string& warning : o.warnings) tell(warning);
     return run_gwpc(o);
