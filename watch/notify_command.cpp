@@ -118,8 +118,11 @@ void notify_command::start(const logged_event& e) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 2, 1);
-    // The PC's descriptors (its drive, lines, sockets, terminal) are not the command's.
+    // The PC's descriptors (its drive, lines, sockets, terminal) are not the command's;
+    // gwpc opens its own close-on-exec too, for a C library without this call.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
