@@ -475,6 +475,14 @@ bool read_options_file(const std::string& path, gwpc_options& o, std::string& er
     if (!readable_file(path, why)) return fail(error, path + ": " + why);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(error, path + ": " + std::strerror(errno));
+    // Its lines start programs (--run, --notify): only its owner, the user or root,
+    // may change it.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_uid != ::getuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        ::close(fd);
+        return fail(error, path + ": others than its owner may change it, and its options start programs "
+                                  "(chmod go-w, owned by you or root)");
+    }
     std::string text;
     char block[4096];
     ssize_t n = 0;

@@ -229,6 +229,7 @@ struct gwpc_option_files : ::testing::Test {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
+        ::chmod(path.c_str(), 0644);  // whatever the umask
         return path;
     }
 };
@@ -280,12 +281,19 @@ TEST_F(gwpc_option_files, one_option_a_line_and_the_line_that_is_wrong) {
     EXPECT_EQ(o.nut, "3493");
     EXPECT_EQ(o.pc.lpt[0], "file:/tmp/print out.txt");  // the rest of the line is the value
     EXPECT_TRUE(o.was_given("--com1"));
-    // Files that are not option files.
-    for (const std::string& bad : {dir, dir + "/none.conf", write("nul.conf", std::string("com1 ups\0", 9))}) {
+    // Files that are not option files, and one that others may change: its lines
+    // start programs.
+    std::string shared = write("shared.conf", "notify /tmp/anything\n");
+    ::chmod(shared.c_str(), 0664);
+    for (const std::string& bad : {dir, dir + "/none.conf", write("nul.conf", std::string("com1 ups\0", 9)), shared}) {
         gwpc_options p;
         EXPECT_FALSE(read_options_file(bad, p, error)) << bad;
         EXPECT_EQ(error.rfind(bad + ": ", 0), 0u) << error;
     }
+    EXPECT_NE(error.find("others than its owner may change it"), std::string::npos) << error;
+    ::chmod(shared.c_str(), 0644);
+    gwpc_options readable;
+    EXPECT_TRUE(read_options_file(shared, readable, error)) << error;
 }
 
 // The default file when it is there, --config's instead, none with --no-config;
