@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 # The fuzz targets (fuzz/): a few seconds each in `make test`, longer from `make fuzz`.
 FUZZ_TEST_SECONDS ?= 3
 FUZZ_SECONDS ?= 120
-FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file nut_lines \
+FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file nut_lines host_files \
 	status_frame macro_text cnf_record data_record
 
 # The sanitized build is made with clang, and the fuzz targets in it, against the

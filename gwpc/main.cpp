@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -10,11 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "gwpc/log_export.h"
 #include "gwpc/programs.h"
 #include "gwpc/usage.h"
 #include "nut/nut_server.h"
 #include "pc/boot/computer.h"
 #include "pc/boot/options.h"
+#include "pc/boot/stop_signals.h"
 #include "pc/devices/pty_line.h"
 #include "pc/front/notices.h"
 #include "pc/front/terminal.h"
@@ -27,6 +30,8 @@
 #endif
 #include "pc/script/control.h"
 #include "pc/script/runner.h"
+#include "watch/notify_command.h"
+#include "watch/resident_watch.h"
 
 using namespace std::chrono_literals;
 
@@ -154,11 +159,17 @@ struct host_side {
     keyboard_sink sink;
     std::unique_ptr<pc::script::runner> script, control_runner;
     std::unique_ptr<pc::script::control_socket> control;
+    // gwlog as the host sees it, shared by the faces that tell what it knows.
+    watch::resident_watch gwlog{pc};
     std::unique_ptr<nut::nut_server> nut_server;
+    std::unique_ptr<watch::notify_command> notify;
     std::unique_ptr<pc::terminal_frontend> term;
 #if GW_VNC
     std::unique_ptr<pc::vnc_server> vnc;
 #endif
+    // Last, so it is the first to go: the signals' handling of before comes back
+    // while the terminal's is still there to take it.
+    pc::stop_signals signals;
 };
 
 // The scenario of --script, started to end the PC when it is done.
@@ -183,9 +194,25 @@ bool open_control(host_side& h, const std::string& socket_path, std::string& err
 }
 
 bool open_nut(host_side& h, const pc::gwpc_options& o, std::string& error) {
-    h.nut_server = std::make_unique<nut::nut_server>(h.pc, std::string("gwpc ") + GW_VERSION + " - GridWard's NUT server");
+    h.nut_server = std::make_unique<nut::nut_server>(h.pc, h.gwlog,
+                                                     std::string("gwpc ") + GW_VERSION + " - GridWard's NUT server");
     if (!h.nut_server->open(o.nut, o.nut_users, error)) return false;
     tell(h.notices, "NUT server on " + h.nut_server->address() + ", UPS " + nut::ups_name);
+    return true;
+}
+
+// gwlog's events where the host looks: a line on stderr each, a command run for each.
+bool tell_events(host_side& h, const pc::gwpc_options& o, std::string& error) {
+    pc::notice_board& notices = h.notices;
+    if (o.event_log) h.gwlog.on_event([&notices](const watch::logged_event& e) { tell(notices, e.time + " " + e.text); });
+    if (o.notify.empty()) return true;
+    h.notify = std::make_unique<watch::notify_command>(o.notify, [&notices](const std::string& line) { tell(notices, line); });
+    if (!h.notify->check(error)) return false;
+    h.gwlog.on_event([&n = *h.notify](const watch::logged_event& e) { n.event(e); });
+    pc::host_source reaper;
+    reaper.input = false;
+    reaper.service = [&n = *h.notify] { n.service(); };
+    h.pc.m.add_host_source(std::move(reaper));
     return true;
 }
 
@@ -266,6 +293,9 @@ bool open_host_side(host_side& h, const pc::gwpc_options& o, [[maybe_unused]] wi
                     [[maybe_unused]] const std::string& vnc_password, std::string& error) {
     if (!o.script.empty() && !load_script(h, o.script, error)) return false;
     if (!o.control_socket.empty() && !open_control(h, o.control_socket, error)) return false;
+    // The NUT server's clients want readings a second old at most.
+    h.gwlog.keep_watching(o.nut.empty() ? watch::poll_period : watch::look_interval);
+    if (!tell_events(h, o, error)) return false;
     if (!o.nut.empty() && !open_nut(h, o, error)) return false;
     if (o.frontend == pc::frontend_kind::terminal && !open_terminal(h, o, error)) return false;
 #if GW_WINDOW
@@ -274,8 +304,19 @@ bool open_host_side(host_side& h, const pc::gwpc_options& o, [[maybe_unused]] wi
 #if GW_VNC
     if (o.vnc_port && !open_vnc(h, o, vnc_password, error)) return false;
 #endif
-    return true;
+    // After the terminal, whose own handling a second signal then has.
+    return h.signals.install(h.pc.m, error);
 }
+
+// The PC ended by itself (EXIT at the prompt), not by a signal, a scenario, the
+// control socket or a fault.
+bool ended_by_itself(const pc::computer& pc, const host_side& h, int status) {
+    if (status != 0 || !pc.diagnostic().empty() || h.signals.caught()) return false;
+    return !(h.script && h.script->stopped_the_pc()) && !(h.control_runner && h.control_runner->stopped_the_pc());
+}
+
+// How long, at most, gwpc waits at its end for the commands told of events.
+constexpr std::chrono::seconds notify_grace{3};
 
 // Boots the PC and runs it until it stops; its exit status.
 int run_until_it_stops(pc::computer& pc, host_side& h, [[maybe_unused]] window_ptr& window) {
@@ -284,7 +325,16 @@ int run_until_it_stops(pc::computer& pc, host_side& h, [[maybe_unused]] window_p
 #if GW_WINDOW
     if (window) window->stop();
 #endif
+    // What gwlog logged last, its shutdown as its macro typed EXIT among it.
+    h.gwlog.last_look();
     if (!pc.diagnostic().empty()) tell(h.notices, pc.diagnostic());
+    if (int sig = h.signals.caught()) tell(h.notices, std::string("stopped by SIG") + sigabbrev_np(sig));
+    if (ended_by_itself(pc, h, status) && h.gwlog.shutdown_logged()) {
+        tell(h.notices, "gwlog activated its shutdown and the PC has ended: exit status " +
+                            std::to_string(gwpc::shutdown_status));
+        status = gwpc::shutdown_status;
+    }
+    if (h.notify) h.notify->finish(notify_grace);
     return status;
 }
 
@@ -292,6 +342,7 @@ int run_gwpc(pc::gwpc_options& o) {
     std::string error, vnc_password;
     bool new_drive = false;
     pc::notice_board notices;
+    for (const std::string& warning : o.warnings) tell(notices, warning);
     if (!provide_drive_dir(o.pc.drive_dir, new_drive, error)) return refuse(error);
     tell_if_terminal_for_want_of_a_display(notices, o);
     if (!read_vnc_password(notices, o, vnc_password, error)) return refuse(error);
@@ -309,14 +360,22 @@ int main(int argc, char** argv) {
     pc::gwpc_options o;
     o.pc.drive_dir = gwpc::default_drive_dir();
     std::string error;
-    if (!pc::parse_options(pc::command_line_words(argc, argv), o, error)) return refuse(error);
+    if (!pc::parse_options_and_file(pc::command_line_words(argc, argv), gwpc::default_config_file(), o, error))
+        return refuse(error);
     if (o.version) {
         std::printf("gwpc %s\n", GW_VERSION);
         return 0;
     }
     if (o.help) {
-        std::fputs(gwpc::usage(), stdout);
+        std::fputs(gwpc::usage(gwpc::default_config_file()).c_str(), stdout);
         return 0;
+    }
+    if (!o.export_log.empty()) {
+        gwpc::export_kind what = o.export_log == "data"    ? gwpc::export_kind::data
+                                 : o.export_log == "saved" ? gwpc::export_kind::saved
+                                                           : gwpc::export_kind::events;
+        gwpc::export_format format = o.export_format == "json" ? gwpc::export_format::json : gwpc::export_format::csv;
+        return gwpc::export_log(o.pc.drive_dir, what, format, stdout, stderr);
     }
     return run_gwpc(o);
 }

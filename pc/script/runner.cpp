@@ -80,7 +80,10 @@ void runner::step() {
             // Answered already; the next line runs.
         }
     }
-    if (stop_at_end_) pc_.m.stop(0);
+    if (stop_at_end_) {
+        stopped_the_pc_ = true;
+        pc_.m.stop(0);
+    }
 }
 
 void runner::fail(const command& c, const std::string& why) {
@@ -95,6 +98,7 @@ void runner::fail(const command& c, const std::string& why) {
         throw command_failed{};
     }
     failure_ = failure;
+    stopped_the_pc_ = true;
     pc_.m.stop(1, failure_);
 }
 

@@ -33,6 +33,8 @@ public:
 
     // Why the script failed ("boot.gws:12: ..."), empty while it has not.
     const std::string& failure() const { return failure_; }
+    // The script (its end, a failure, quit) stopped the PC, not the PC itself.
+    bool stopped_the_pc() const { return stopped_the_pc_; }
 
 private:
     struct queued {
@@ -81,6 +83,7 @@ private:
     bool stop_at_end_ = true;
     bool busy_ = false;  // a command is waiting for something
     std::string failure_;
+    bool stopped_the_pc_ = false;
     std::deque<uint16_t> keys_;
     uint64_t prompts_at_last_key_ = 0;
     std::string wanted_;  // the text a wait-screen looks for

@@ -134,6 +134,7 @@ bool runner::quit(const command& c) {
         status = int(n);
     }
     answer_done();  // before the PC, and the socket with it, goes
+    stopped_the_pc_ = true;
     pc_.m.stop(status);
 }
 
