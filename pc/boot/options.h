@@ -23,7 +23,7 @@ struct gwpc_options {
     std::string vnc_password_file, vnc_web;
     std::string nut;        // [ADDR:]PORT of the NUT network server, or empty
     std::string nut_users;  // its USER PASSWORD file
-    // gwlog's events as lines on stderr (settled: on when headless), and the
+    // The resident monitor's events as lines on stderr (settled: on when headless), and the
     // command run for each.
     bool event_log = false;
     std::string notify;
@@ -52,7 +52,7 @@ bool read_options(const std::vector<std::string>& words, gwpc_options& out, std:
 // the ones not given (frontend, time, video, date). False with a message.
 bool settle_options(gwpc_options& out, std::string& error);
 // An option file: one option a line, its name without the dashes and its value
-// after it as one word ("com1 tty:/dev/ttyUSB0", "run gwmacro /EXIT^M"; double
+// after it as one word ("com1 tty:/dev/ttyUSB0", "run echo /EXIT^M"; double
 // quotes around the value are taken off), blank lines and lines that start with
 // "#". Taken into `out` as the command line's words would be. False with
 // "PATH:LINE: why" at the first line that is wrong.

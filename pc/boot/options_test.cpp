@@ -244,9 +244,9 @@ TEST_F(gwpc_option_files, one_option_a_line_and_the_line_that_is_wrong) {
         int line;
     };
     const row rows[] = {
-        {"# GridWard on the server\n\ncom1 tty:/dev/ttyUSB0\nrun gwlog\nfrontend headless\n", "", 0},
+        {"# on the server\n\ncom1 tty:/dev/ttyUSB0\nrun myprog\nfrontend headless\n", "", 0},
         {"  com1   tty:/dev/ttyUSB0  \r\n\t# indented comment\r\n--mouse\r\n", "", 0},
-        {"run \"gwmacro /EXIT^M\"\n", "", 0},
+        {"run \"echo /EXIT^M\"\n", "", 0},
         {"com1 ups\nbogus 1\n", "unknown option \"bogus\" (see --help)", 2},
         {"\n\n\ncom1\n", "com1 needs a value", 4},
         {"mouse yes\n", "mouse takes no value (\"yes\")", 1},
@@ -273,12 +273,12 @@ TEST_F(gwpc_option_files, one_option_a_line_and_the_line_that_is_wrong) {
     // What the lines set.
     gwpc_options o;
     std::string error;
-    ASSERT_TRUE(read_options_text("com1 tty:/dev/ttyUSB0\nrun gwlog\nrun \"gwmacro /EXIT^M\"\nnut 3493\n"
+    ASSERT_TRUE(read_options_text("com1 tty:/dev/ttyUSB0\nrun myprog\nrun \"echo /EXIT^M\"\nnut 3493\n"
                                   "lpt1 file:/tmp/print out.txt\n",
                                   "gwpc.conf", o, error))
         << error;
     EXPECT_EQ(o.pc.com[0], "tty:/dev/ttyUSB0");
-    EXPECT_EQ(o.pc.run_lines, (std::vector<std::string>{"gwlog", "gwmacro /EXIT^M"}));
+    EXPECT_EQ(o.pc.run_lines, (std::vector<std::string>{"myprog", "echo /EXIT^M"}));
     EXPECT_EQ(o.nut, "3493");
     EXPECT_EQ(o.pc.lpt[0], "file:/tmp/print out.txt");  // the rest of the line is the value
     EXPECT_TRUE(o.was_given("--com1"));
@@ -300,7 +300,7 @@ TEST_F(gwpc_option_files, one_option_a_line_and_the_line_that_is_wrong) {
 // The default file when it is there, --config's instead, none with --no-config;
 // the command line wins over the file, its --run lines over all of the file's.
 TEST_F(gwpc_option_files, the_command_line_wins_over_the_file) {
-    std::string def = write("default.conf", "com1 loop\ncpu 286\nrun gwlog\nrun gridward\nfrontend headless\n");
+    std::string def = write("default.conf", "com1 loop\ncpu 286\nrun myprog\nrun dir\nfrontend headless\n");
     std::string other = write("other.conf", "cpu 86\n");
     std::string broken = write("broken.conf", "cpu 87\n");
     struct row {
@@ -311,7 +311,7 @@ TEST_F(gwpc_option_files, the_command_line_wins_over_the_file) {
         std::vector<std::string> run;
         const char* error;
     };
-    const std::vector<std::string> file_runs{"gwlog", "gridward"};
+    const std::vector<std::string> file_runs{"myprog", "dir"};
     const row rows[] = {
         {{}, def, "loop", cpu_model::i286, file_runs, ""},
         {{"--cpu", "386"}, def, "loop", cpu_model::i386, file_runs, ""},
@@ -388,7 +388,7 @@ TEST(gwpc_options, a_host_line_runs_in_real_time_unless_told) {
     }
 }
 
-// gwlog's events on stderr where no frontend draws on the terminal, unless told.
+// The resident monitor's events on stderr where no frontend draws on the terminal, unless told.
 TEST(gwpc_options, event_lines_headless_unless_told) {
     struct row {
         std::vector<std::string> args;

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 using testing::gwpc_child;
 using testing::gwpc_dir;
 
-void write_settings(const gwpc_dir& dir) {
+void write_default_settings(const gwpc_dir& dir) {
     cnf_record cnf;
     cnf_set_defaults(cnf);
     uint8_t bytes[cnf_file_size];
@@ -93,7 +93,7 @@ TEST(gwpc_events, lines_on_stderr_and_the_status_of_gwlog_s_shutdown) {
     };
     for (const row& r : rows) {
         gwpc_dir dir;
-        write_settings(dir);
+        write_default_settings(dir);
         dir.write("failure.gws", scenario(r.macro));
         std::vector<std::string> words{"--drive", dir.drive(), "--date", "2026-12-24T00:00:00", "--script",
                                        "failure.gws"};
@@ -117,7 +117,7 @@ TEST(gwpc_events, lines_on_stderr_and_the_status_of_gwlog_s_shutdown) {
 // command in it is told as text, and nothing runs it.
 TEST(gwpc_events, notify_runs_the_command_with_the_event_in_its_environment) {
     gwpc_dir dir;
-    write_settings(dir);
+    write_default_settings(dir);
     dir.write("record.sh", "#!/bin/sh\nprintf '%s|%s|%s|%s\\n' \"$GRIDWARD_TIME\" \"$GRIDWARD_EVENT\" \"$1\" \"$#\" "
                            ">> \"$0.out\"\n");
     ::chmod(dir.file("record.sh").c_str(), 0755);

@@ -22,7 +22,7 @@ using testing::gwpc_child;
 using testing::gwpc_dir;
 
 // GRIDWARD.CNF with records every 2 periods, so gwlog writes often.
-void write_settings(const gwpc_dir& dir) {
+void write_frequent_settings(const gwpc_dir& dir) {
     cnf_record cnf;
     cnf_set_defaults(cnf);
     cnf.monitor_hours = 2;
@@ -75,7 +75,7 @@ TEST(gwpc_signals, each_stops_the_pc_with_status_0_and_the_logs_whole) {
     for (const row& r : rows) {
         std::string why = std::string(r.name) + " after " + std::to_string(r.after.count()) + " ms";
         gwpc_dir dir;
-        write_settings(dir);
+        write_frequent_settings(dir);
         dir.write("busy.gws", busy_gwlog);
         gwpc_child gwpc(dir, {"--drive", dir.drive(), "--script", "busy.gws", "--trace", "trace.txt"});
         std::this_thread::sleep_for(r.after);
@@ -90,7 +90,7 @@ TEST(gwpc_signals, each_stops_the_pc_with_status_0_and_the_logs_whole) {
 // In real time too, where the PC sleeps between its events: the signal wakes it.
 TEST(gwpc_signals, a_sleeping_pc_wakes_for_the_signal) {
     gwpc_dir dir;
-    write_settings(dir);
+    write_frequent_settings(dir);
     gwpc_child gwpc(dir, {"--drive", dir.drive(), "--frontend", "headless", "--time", "real", "--run", "gwlog"});
     // Resident, and then waiting for its next poll.
     for (int i = 0; i < 2000 && dir.read("C/GRIDWARD/PWR_LOG.TXT").find("GridWard Started.") == std::string::npos; ++i)
