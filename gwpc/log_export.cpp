@@ -47,7 +47,7 @@ std::time_t calendar_time(int year, int month0, int day, int hour, int minute, i
 std::string iso_time(std::time_t when) {
     std::tm t{};
     gmtime_r(&when, &t);
-    char text[32];
+    char text[80];  // what any int could print
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec);
     return text;
