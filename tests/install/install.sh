@@ -40,7 +40,7 @@ if command -v man >/dev/null 2>&1; then
 fi
 
 unit=$prefix/share/systemd/user/gridward.service
-grep -q "^ExecStart=$prefix/bin/gwpc --frontend headless --time real " "$unit" ||
+grep -q "^ExecStart=$prefix/bin/gwpc --frontend headless --time real$" "$unit" ||
     fail "the unit does not start the installed gwpc headless in real time: $(grep ExecStart "$unit")"
 # The unit's command line boots a PC from the installed binary alone.
 printf 'wait-prompt\nquit 0\n' >"$work/quit.gws"
