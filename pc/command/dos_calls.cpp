@@ -125,21 +125,23 @@ bool read_input_byte(char& c) {
 }
 }  // namespace
 
+std::string read_console_line() {
+    far_ptr s = scratch(0x400);
+    crt::pokeb(s.seg, s.off, 128);
+    regs r;
+    r.ah = 0x0A;
+    r.ds = s.seg;
+    r.dx = s.off;
+    crt::intdos(&r, &r);
+    out("\n");
+    uint8_t n = crt::peekb(s.seg, uint16_t(s.off + 1));
+    std::string line(n, 0);
+    crt::movedata_from(line.data(), s + 2, n);
+    return line;
+}
+
 std::string read_input_line() {
-    if (input_is_console()) {
-        far_ptr s = scratch(0x400);
-        crt::pokeb(s.seg, s.off, 128);
-        regs r;
-        r.ah = 0x0A;
-        r.ds = s.seg;
-        r.dx = s.off;
-        crt::intdos(&r, &r);
-        out("\n");
-        uint8_t n = crt::peekb(s.seg, uint16_t(s.off + 1));
-        std::string line(n, 0);
-        crt::movedata_from(line.data(), s + 2, n);
-        return line;
-    }
+    if (input_is_console()) return read_console_line();
     std::string line;
     char c;
     while (line.size() < 127 && read_input_byte(c) && c != '\n')
