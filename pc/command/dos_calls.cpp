@@ -13,7 +13,6 @@ namespace {
 // of the names and buffers the commands keep below it.
 constexpr uint16_t output_at = 0x740, output_size = 0x80;
 constexpr uint16_t input_at = 0x7E0;  // one byte read from standard input (0x7F0: pipeline.cpp's)
-constexpr uint8_t ctrl_z = 0x1A;
 unsigned short_write_count = 0;
 bool last_was_cr = false;  // the console's last byte, for a CR LF cut in two
 }  // namespace

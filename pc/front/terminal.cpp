@@ -35,7 +35,7 @@ constexpr char leave_sequence[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[
 
 int64_t now_ns() {
     using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<std::chrono::nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 constexpr int64_t esc_wait_ns = 50'000'000;

@@ -238,7 +238,7 @@ TEST(print_screen_pc, a_printer_file_the_host_cannot_write_is_in_error_for_the_n
     print_pc p([](pc_config& c) { c.lpt[0] = "file:/dev/full"; });
     std::vector<std::string> notices;
     p.t.pc().notice = [&](const std::string& line) { notices.push_back(line); };
-    ASSERT_EQ(p.run(open_graphs(0) + accept_lpt1 + "expect-screen \"TEST GRAPHS\"\n" + accept_lpt1), 0)
+    ASSERT_EQ(p.run(open_graphs(0) + accept_lpt1_keys + "expect-screen \"TEST GRAPHS\"\n" + accept_lpt1_keys), 0)
         << p.t.failure();
     EXPECT_EQ(p.bells, 1);
     EXPECT_EQ(notices, std::vector<std::string>{"LPT1: cannot write /dev/full: No space left on device"});

@@ -67,7 +67,7 @@ TEST_F(analysis_report_viewer, up_and_down_scroll_a_line_each_and_a_long_last_li
     t->write_file("GRIDWARD/PWR_LOG.TXT", event_log(40) + std::string(2999, '=') + "!\r\n");
     std::string ups;
     for (int i = 0; i < 17; ++i) ups += " Up";
-    run(std::string(start) + power_log +
+    run(std::string(viewer_start) + power_log +
         // The last 16 rows: events 27 to 40, the long line from column 0, the empty end.
         "wait-screen \"Event number 40.\" 3s\nexpect-screen \"12/24/2026 - 00:27:00, Event number 27.\"\n"
         "expect-no-screen \"Event number 26.\"\nexpect-screen \"=====\"\nexpect-no-screen \"!\"\n"
@@ -105,7 +105,7 @@ TEST_F(analysis_report_viewer, the_name_takes_eight_characters_and_esc_offers_th
     t->write_file("GRIDWARD/ABCDEFGH.TXT", "EIGHT\r\n");
     t->write_file("GRIDWARD/BCDEFGHI.TXT", "THE LAST EIGHT\r\n");
     const std::string emptied = "key End Backspace Backspace Backspace Backspace Backspace Backspace Backspace\n";
-    run(std::string(start) + saved_sessions + "wait-screen \"View a saved session\" 3s\n" + emptied +
+    run(std::string(viewer_start) + saved_sessions + "wait-screen \"View a saved session\" 3s\n" + emptied +
         // The ninth character is not taken: the name shown is the name opened.
         "type \"ABCDEFGHI\"\nexpect-screen \"[ABCDEFGH ].TXT\"\nkey Tab Tab Enter\nwait-screen \"EIGHT\" 3s\n"
         "expect-no-screen \"THE LAST\"\nkey Esc\nwait-screen \"Delete the session file\" 3s\nkey Enter\nwait 1s\n"
@@ -174,7 +174,7 @@ TEST_F(analysis_report_viewer, a_printer_file_on_a_full_disk_is_a_printer_error)
     t->write_file("../printer.txt", before);
     {
         testing::file_size_limit full(8192);
-        run(std::string(start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey Esc\n"
+        run(std::string(viewer_start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey Esc\n"
             "wait-screen \"Delete PWR_LOG.TXT\" 3s\nkey Tab Enter\nwait-screen \"Printer error!\" 3s\n"
             "expect-no-screen \"Abort\"\nwait 3s\nkey Enter\nwait-screen \"Printer not ready!\" 3s\nwait 3s\n"
             "expect-screen \"Delete PWR_LOG.TXT\"\nkey Tab Tab Enter\nwait 1s\n");
@@ -191,7 +191,7 @@ TEST_F(analysis_report_viewer, a_device_name_is_not_found) {
     boot();
     watch.install(*t);
     watch.watch_lines(t->pc().m);
-    std::string s = std::string(testing::device_watch::start) + start + saved_sessions +
+    std::string s = std::string(testing::device_watch::start) + viewer_start + saved_sessions +
                     "wait-screen \"View a saved session\" 3s\n";
     for (const std::string& name : testing::typed_device_names)
         // From View back to the name; past Cancel to View.

@@ -324,7 +324,7 @@ TEST(link_host_ups, gwlog_refuses_a_type_1_ups_on_a_host_line) {
 }
 
 TEST(link_host_ups, gwups_sends_a_temperature_below_zero_with_its_sign_and_a_sum_that_counts_it) {
-    uint16_t port = free_port();
+    uint16_t port = free_ups_port();
     if (!port) GTEST_SKIP() << "no loopback TCP here";
     gwups_process ups;
     std::string why;
@@ -347,7 +347,7 @@ TEST(link_host_ups, gwups_sends_a_temperature_below_zero_with_its_sign_and_a_sum
 
 // gwups --listen with its console, and a client connected to it.
 struct listening_ups {
-    uint16_t port = free_port();
+    uint16_t port = free_ups_port();
     gwups_process ups;
     std::string skip;
     explicit listening_ups(int type) {

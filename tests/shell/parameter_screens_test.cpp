@@ -79,7 +79,7 @@ TEST(shell_parameters, escape_on_every_form_puts_the_record_back_for_the_next_sa
         t.write_file("GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
         // The communication form is opened and left first, so it is bound and
         // its Save at the end writes the record in memory without reading it again.
-        std::string s = std::string(start) + open_comm + "key Esc\nwait 1s\n" + r.form +
+        std::string s = std::string(parameters_start) + open_comm + "key Esc\nwait 1s\n" + r.form +
                         "wait 1s\nexpect-no-screen \"Communication parameters\"\n"
                         "expect-no-screen \"Resident monitor parameters\"\nexpect-no-screen \"Celsius\"\n" + r.back +
                         // COM3 (so the Save shows), then Save.
