@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 # The fuzz targets (fuzz/): a few seconds each in `make test`, longer from `make fuzz`.
 FUZZ_TEST_SECONDS ?= 3
 FUZZ_SECONDS ?= 120
-FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file nut_lines \
+FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file nut_lines host_files \
 	status_frame macro_text cnf_record data_record
 
 # The sanitized build is made with clang, and the fuzz targets in it, against the
@@ -29,9 +29,10 @@ test-deps:
 bench-deps:
 	@tools/deps --bench
 
+# gwpc and gwups, all that `make install` puts in place.
 build: deps
 	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target gwpc
+	cmake --build --preset release -j $(JOBS) --target gwpc gwups
 
 run: build
 	./build/release/gwpc $(ARGS)
@@ -88,8 +89,10 @@ bench: bench-deps build
 	@echo "== bench/bench_test_suite.sh"; bench/bench_test_suite.sh
 	@echo "== bench/bench_build.sh"; bench/bench_build.sh
 
+# gwpc and gwups in PREFIX/bin, their manual pages in PREFIX/share/man/man1 and
+# the systemd user unit gridward.service in PREFIX/share/systemd/user.
 install: build
-	cmake --install build/release --prefix $(PREFIX)
+	cmake --install build/release --prefix $(abspath $(PREFIX))
 
 clean:
 	rm -rf build

@@ -68,20 +68,20 @@ crt::FILE* choose_file(gridward_run& run, viewer_state& state, int mode, char* p
 }
 
 // Read-only keys: every one is consumed. The view has no cursor: the arrows
-// scroll it a line (Left and Right a column), the pages a window's height. The
-// keys are named in full: print_screen.cpp's Esc byte shares the unit.
+// scroll it a line (Left and Right a column), the pages a window's height.
 int view_key(kit_window* screen, kit_editor* text, int mode, uint16_t key) {
+    using namespace key_codes;
     switch (key) {
-    case key_codes::esc: kit_form_exit(screen, KIT_ESCAPED); break;
-    case key_codes::f1: kit_help_show(mode, 0); break;
-    case key_codes::up: kit_editor_move(text, -1, 0); break;
-    case key_codes::down: kit_editor_move(text, 1, 0); break;
-    case key_codes::left: kit_editor_move(text, 0, -1); break;
-    case key_codes::right: kit_editor_move(text, 0, 1); break;
-    case key_codes::page_up: kit_editor_page_up(text); break;
-    case key_codes::page_down: kit_editor_page_down(text); break;
-    case key_codes::ctrl_page_up: kit_editor_start(text); break;
-    case key_codes::ctrl_page_down: kit_editor_end(text); break;
+    case esc: kit_form_exit(screen, KIT_ESCAPED); break;
+    case f1: kit_help_show(mode, 0); break;
+    case up: kit_editor_move(text, -1, 0); break;
+    case down: kit_editor_move(text, 1, 0); break;
+    case left: kit_editor_move(text, 0, -1); break;
+    case right: kit_editor_move(text, 0, 1); break;
+    case page_up: kit_editor_page_up(text); break;
+    case page_down: kit_editor_page_down(text); break;
+    case ctrl_page_up: kit_editor_start(text); break;
+    case ctrl_page_down: kit_editor_end(text); break;
     default: break;
     }
     return 1;

@@ -71,11 +71,12 @@ function(gw_below target)
   set_property(GLOBAL APPEND PROPERTY GW_LAYERS ${target})
 endfunction()
 
-# With GW_UNITY a library's files are compiled eight to a unit, so the headers
-# and the inline code they share are compiled once a unit rather than once a
-# file: names in the anonymous namespaces of a folder's files must differ. Files
-# in SOURCES are compiled alone. With GW_FUZZ the libraries carry the fuzzer's
-# coverage (GW_COVERAGE_OPTIONS, set by the top-level file).
+# A library's files are compiled one by one, in every build: in a unit of
+# several files a name of one file's anonymous namespace can hide, without a
+# word, a name that a using-directive in the next file means (a printer's ESC
+# byte for the Esc key), and the tests would try other code than users run. With
+# GW_FUZZ the libraries carry the fuzzer's coverage (GW_COVERAGE_OPTIONS, set by
+# the top-level file).
 function(gw_layer name folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -86,9 +87,6 @@ function(gw_layer name folder)
   add_library(${name} STATIC ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   target_compile_options(${name} PRIVATE ${GW_COVERAGE_OPTIONS})
-  if(GW_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
   gw_view(${name} ${folder} ${ARG_DEPENDS})
   gw_below(${name} ${ARG_DEPENDS})
   # Which layer a folder is, for its tests' view (tests/layers.cmake).

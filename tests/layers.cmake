@@ -9,6 +9,7 @@
 # scenario makers. So a test of link cannot include shell, nor a test of the PC
 # a program. Test folders named otherwise say here which folder they test.
 set(GW_TESTS_OF_tests_data gwpc)         # the program directory's own files
+set(GW_TESTS_OF_tests_host gwpc)         # gwpc as the host sees it
 set(GW_TESTS_OF_tests_mouse pc/drivers)  # the INT 33h mouse driver
 set(GW_TESTS_OF_tests_tsr pc/dos)        # terminate and stay resident
 set(GW_TESTS_OF_fuzz_system analysis)    # the system's parsers, under the sanitizers

@@ -23,19 +23,22 @@ void bios::install() {
     m.mem.write8(bios_iret.linear(), iret_opcode);
     for (int v = 0; v < 256; ++v) m.set_vector(uint8_t(v), bios_iret);
 
-    auto hook = [this](uint8_t vec, void (bios::*fn)(regs&)) {
-        m.set_vector(vec, m.code.add(code_, [this, fn](regs& r) { (this->*fn)(r); }));
+    // Each service is its own handler, called directly (a tick and a key poll come
+    // through here tens of times a second).
+    auto hook = [this](uint8_t vec, auto service) {
+        m.set_vector(vec, m.code.add(code_, [this, service](regs& r) { service(*this, r); }));
     };
-    hook(0x08, &bios::int08);
-    hook(0x09, &bios::int09);
-    m.set_vector(0x10, m.code.add(code_, [this](regs& r) { video.int10(r); }));
-    hook(0x11, &bios::int11);
-    hook(0x12, &bios::int12);
-    hook(0x13, &bios::int13);
-    hook(0x16, &bios::int16);
-    hook(0x17, &bios::int17);
-    hook(0x1A, &bios::int1a);
-    hook(0x14, &bios::int14);
+    hook(0x08, [](bios& b, regs& r) { b.int08(r); });
+    hook(0x09, [](bios& b, regs& r) { b.int09(r); });
+    hook(0x10, [](bios& b, regs& r) { b.video.int10(r); });
+    hook(0x11, [](bios& b, regs& r) { b.int11(r); });
+    hook(0x12, [](bios& b, regs& r) { b.int12(r); });
+    hook(0x13, [](bios& b, regs& r) { b.int13(r); });
+    hook(0x16, [](bios& b, regs& r) { b.int16(r); });
+    keyboard_entry_ = m.get_vector(0x16);
+    hook(0x17, [](bios& b, regs& r) { b.int17(r); });
+    hook(0x1A, [](bios& b, regs& r) { b.int1a(r); });
+    hook(0x14, [](bios& b, regs& r) { b.int14(r); });
     // 1Bh and 1Ch stay at the IRET: nothing happens until someone hooks them.
 
     m.mem.fill(bda::base, 0, 0x100);
@@ -145,14 +148,7 @@ void bios::int16(regs& r) {
         break;
     case 0x01:
     case 0x11:
-        m.enable();
-        m.interrupt_point();
-        if (kbd.buffer_get(word, false)) {
-            r.ax = word;
-            r.set_zero(false);
-        } else {
-            r.set_zero(true);
-        }
+        key_status(r);
         break;
     case 0x02:
     case 0x12:
@@ -163,6 +159,18 @@ void bios::int16(regs& r) {
         break;
     default:
         break;
+    }
+}
+
+void bios::key_status(regs& r) {
+    m.enable();
+    m.interrupt_point();
+    uint16_t word;
+    if (kbd.buffer_get(word, false)) {
+        r.ax = word;
+        r.set_zero(false);
+    } else {
+        r.set_zero(true);
     }
 }
 

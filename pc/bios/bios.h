@@ -75,6 +75,12 @@ public:
     // Rings the bell (BEL on the console, a full keyboard buffer).
     std::function<void()> on_bell;
 
+    // INT 16h AH=01h, the key check DOS makes at every turn of its wait for a key
+    // (a caller that finds the vector at keyboard_entry() may call it as the
+    // interrupt would): ZF clear and the key word in AX when a key waits.
+    far_ptr keyboard_entry() const { return keyboard_entry_; }
+    void key_status(regs& r);
+
 private:
     void int08(regs& r);
     void int09(regs& r);
@@ -95,6 +101,7 @@ private:
     // What setting the clock moved it by, against boot_clock plus machine time.
     int64_t clock_shift_ = 0;  // nanoseconds, either way
     code_area code_;
+    far_ptr keyboard_entry_;
     std::array<std::unique_ptr<devices::printer_device>, 3> printers_;
     static constexpr std::array<uint16_t, 3> lpt_bases{0x378, 0x278, 0x3BC};
 };

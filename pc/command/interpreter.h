@@ -19,7 +19,7 @@ struct cancel_line {};
 
 // What VER and the prompt's $V say.
 constexpr const char* version_text = "GridWard PC DOS Version 5.00";
-// Ctrl-Z ends a text read from standard input, by MORE and through a pipe.
+// The end of a text file, as DOS's own commands take it.
 constexpr uint8_t ctrl_z = 0x1A;
 
 std::string upper(std::string s);

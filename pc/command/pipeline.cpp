@@ -16,6 +16,7 @@ namespace pc::command {
 
 namespace {
 
+
 // A DOS call that is to happen whatever comes: one that a Ctrl-C pending with
 // BREAK ON got in ahead of is made again. Only the PC's stop goes through.
 regs surely(const regs& in) {

@@ -5,18 +5,17 @@
 
 namespace crt {
 
-namespace {
+namespace bound {
 pc::machine* the_machine = nullptr;
 pc::dos::kernel* the_kernel = nullptr;
-}  // namespace
+pc::memory* the_memory = nullptr;
+}  // namespace bound
 
 void bind(pc::machine* m, pc::dos::kernel* k) {
-    the_machine = m;
-    the_kernel = k;
+    bound::the_machine = m;
+    bound::the_kernel = k;
+    bound::the_memory = m ? &m->mem : nullptr;
 }
-
-pc::machine& machine() { return *the_machine; }
-pc::dos::kernel& kernel() { return *the_kernel; }
 
 int int86(int vec, regs* in, regs* out) {
     regs r = *in;
@@ -35,15 +34,17 @@ uint16_t read_flags() { return machine().read_flags(); }
 uint8_t inportb(uint16_t port) { return machine().in(port); }
 void outportb(uint16_t port, uint8_t value) { machine().out(port, value); }
 
-far_ptr interrupt_handler(interrupt_fn fn) {
+pc::code_registry& handlers() { return machine().code; }
+
+pc::code_area& running_code_area() {
     pc::dos::run* r = kernel().running();
     if (!r) machine().stop(97, "an interrupt handler was registered outside any program");
-    return machine().code.add(r->code, std::move(fn));
+    return r->code;
 }
 
 far_ptr getvect(int vec) { return machine().get_vector(uint8_t(vec)); }
 void setvect(int vec, far_ptr handler) { machine().set_vector(uint8_t(vec), handler); }
-void chain_intr(far_ptr previous, regs& r) { machine().call_far(previous, r); }
+void chain_to_code(far_ptr previous, regs& r) { machine().call_far(previous, r); }
 
 uint8_t peekb(uint16_t seg, uint16_t off) { return machine().mem.read8(far_ptr{seg, off}); }
 void pokeb(uint16_t seg, uint16_t off, uint8_t v) { machine().mem.write8(far_ptr{seg, off}, v); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/machine/code_registry.h"
 #include "pc/machine/memory.h"
 #include "pc/machine/regs.h"
 
@@ -23,8 +24,13 @@ using pc::regs;
 
 // The PC the runtime talks to. Set once when the PC boots.
 void bind(pc::machine* m, pc::dos::kernel* k);
-pc::machine& machine();
-pc::dos::kernel& kernel();
+namespace bound {
+extern pc::machine* the_machine;
+extern pc::dos::kernel* the_kernel;
+extern pc::memory* the_memory;  // the machine's
+}  // namespace bound
+inline pc::machine& machine() { return *bound::the_machine; }
+inline pc::dos::kernel& kernel() { return *bound::the_kernel; }
 
 // ---- interrupts and the CPU ----
 int int86(int vec, regs* in, regs* out);  // returns AX
@@ -45,12 +51,25 @@ void outportb(uint16_t port, uint8_t value);
 
 // ---- vectors and native interrupt handlers ----
 using interrupt_fn = std::function<void(regs&)>;
+// The machine's handlers, and the running program's memory for their stubs (the
+// machine stops when no program runs).
+pc::code_registry& handlers();
+pc::code_area& running_code_area();
 // Gives a handler of the running program a far address in the program's memory.
-far_ptr interrupt_handler(interrupt_fn fn);
+// The callable is kept as it is: an interrupt calls it without a std::function.
+template <class F>
+far_ptr interrupt_handler(F&& fn) {
+    pc::code_area& area = running_code_area();
+    return handlers().add(area, std::forward<F>(fn));
+}
 far_ptr getvect(int vec);
 void setvect(int vec, far_ptr handler);
-// Passes an interrupt on to the handler that was there before.
-void chain_intr(far_ptr previous, regs& r);
+// Passes an interrupt on to the handler that was there before. Most hooks chain
+// to an IRET (the BIOS's or DOS's "nothing here"): that is seen here, inline.
+void chain_to_code(far_ptr previous, regs& r);
+inline void chain_intr(far_ptr previous, regs& r) {
+    if (bound::the_memory->read8(previous) != pc::iret_opcode) chain_to_code(previous, r);
+}
 
 // ---- far memory ----
 uint8_t peekb(uint16_t seg, uint16_t off);

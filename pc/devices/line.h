@@ -37,7 +37,13 @@ struct decoded_char {
     bool parity_error = false;
     bool framing_error = false;
 };
-decoded_char decode(uint8_t byte, const line_format& tx, const line_format& rx);
+decoded_char decode_mismatched(uint8_t byte, const line_format& tx, const line_format& rx);
+inline decoded_char decode(uint8_t byte, const line_format& tx, const line_format& rx) {
+    // Both ends agree (the usual case): the character arrives as it was sent, unless
+    // its own parity bit is wrong, which only a stick parity of the other sense makes.
+    if (tx == rx && !rx.parity_enabled()) return decoded_char{uint8_t(byte & ((1u << tx.data_bits()) - 1)), false, false};
+    return decode_mismatched(byte, tx, rx);
+}
 
 // The lines a far end drives towards the PC.
 struct modem_inputs {

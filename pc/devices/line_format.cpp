@@ -34,11 +34,8 @@ nanoseconds line_format::char_time() const {
     return half_bits * divisor_of(*this) * ns_per_s / (2 * bit_clock_hz);
 }
 
-decoded_char decode(uint8_t byte, const line_format& tx, const line_format& rx) {
+decoded_char decode_mismatched(uint8_t byte, const line_format& tx, const line_format& rx) {
     uint8_t data = uint8_t(byte & ((1u << tx.data_bits()) - 1));
-    // Both ends agree (the usual case): the character arrives as it was sent, unless
-    // its own parity bit is wrong, which only a stick parity of the other sense makes.
-    if (tx == rx && !rx.parity_enabled()) return decoded_char{data, false, false};
     // The receiver samples each of its bits in the middle, by its own clock.
     auto sample = [&](uint64_t k) {
         return line_level(tx, data, (2 * k + 1) * divisor_of(rx) / (2 * divisor_of(tx)));

@@ -29,14 +29,6 @@ void uart::connect(line_backend* far) {
     far_->set_control(dtr_out_, rts_out_);
 }
 
-uint8_t uart::identify() const {
-    if ((ier_ & ier_bit::line_status) && errors_) return iir_id::line_status;
-    if ((ier_ & ier_bit::rx_data) && data_ready_) return iir_id::rx_data;
-    if ((ier_ & ier_bit::thr_empty) && thre_pending_) return iir_id::thr_empty;
-    if ((ier_ & ier_bit::modem_status) && (msr_ & msr_bit::deltas)) return iir_id::modem_status;
-    return iir_id::none;
-}
-
 uint8_t uart::line_status() const {
     uint8_t v = errors_;
     if (data_ready_) v |= lsr_bit::data_ready;
@@ -45,10 +37,7 @@ uint8_t uart::line_status() const {
     return v;
 }
 
-void uart::update_interrupt() {
-    // In loopback the OUT2 pin is held inactive, which cuts the line to the 8259 too.
-    bool level = (mcr_ & mcr_bit::out2) && !loopback() && identify() != iir_id::none;
-    if (level == irq_out_) return;
+void uart::interrupt_changed(bool level) {
     irq_out_ = level;
     if (on_interrupt) on_interrupt(level);
 }

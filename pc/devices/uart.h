@@ -77,9 +77,22 @@ public:
 
 private:
     bool loopback() const { return mcr_ & mcr_bit::loop; }
-    uint8_t identify() const;
+    // Every register access ends with update_interrupt(): the check is inline, the
+    // change (rare: a byte arrives, the program reads it) is not.
+    uint8_t identify() const {
+        if ((ier_ & ier_bit::line_status) && errors_) return iir_id::line_status;
+        if ((ier_ & ier_bit::rx_data) && data_ready_) return iir_id::rx_data;
+        if ((ier_ & ier_bit::thr_empty) && thre_pending_) return iir_id::thr_empty;
+        if ((ier_ & ier_bit::modem_status) && (msr_ & msr_bit::deltas)) return iir_id::modem_status;
+        return iir_id::none;
+    }
     uint8_t line_status() const;
-    void update_interrupt();
+    void update_interrupt() {
+        // In loopback the OUT2 pin is held inactive, which cuts the line to the 8259 too.
+        bool level = (mcr_ & mcr_bit::out2) && !loopback() && identify() != iir_id::none;
+        if (level != irq_out_) interrupt_changed(level);
+    }
+    void interrupt_changed(bool level);
     void write_holding(uint8_t v);
     void load_shift_register();
     void shift_done();

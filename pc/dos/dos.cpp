@@ -19,16 +19,16 @@ kernel::kernel(machine& m, bios& b, program_registry& programs, const dos_config
 kernel::~kernel() = default;
 
 void kernel::install() {
-    auto hook = [this](uint8_t vec, void (kernel::*fn)(regs&)) {
-        machine_.set_vector(vec, machine_.code.add(code_, [this, fn](regs& r) { (this->*fn)(r); }));
+    auto hook = [this](uint8_t vec, auto service) {
+        machine_.set_vector(vec, machine_.code.add(code_, [this, service](regs& r) { service(*this, r); }));
     };
-    hook(0x20, &kernel::int20);
-    hook(0x21, &kernel::int21);
-    hook(0x23, &kernel::int23);
-    hook(0x24, &kernel::int24);
-    hook(0x27, &kernel::int27);
-    hook(0x29, &kernel::int29);
-    hook(0x1B, &kernel::int1b);
+    hook(0x20, [](kernel& k, regs& r) { k.int20(r); });
+    hook(0x21, [](kernel& k, regs& r) { k.int21(r); });
+    hook(0x23, [](kernel& k, regs& r) { k.int23(r); });
+    hook(0x24, [](kernel& k, regs& r) { k.int24(r); });
+    hook(0x27, [](kernel& k, regs& r) { k.int27(r); });
+    hook(0x29, [](kernel& k, regs& r) { k.int29(r); });
+    hook(0x1B, [](kernel& k, regs& r) { k.int1b(r); });
     // 22h (the terminate address), 28h (idle) and 2Fh (multiplex: every
     // identifier is free) stay at the IRET until someone hooks them.
     machine_.mem.fill(uint32_t(dos_data_segment) << 4, 0, 16);

@@ -206,6 +206,8 @@ private:
     // Console output and input as DOS does them.
     void console_write(uint8_t c);
     void console_text(const char* s);
+    // INT 16h AH=01h: a key waits in the BIOS buffer.
+    bool key_available();
     uint16_t console_wait_key(bool breaks);
     void check_break();
     void do_break();

@@ -9,13 +9,6 @@ namespace pc::dos {
 namespace {
 constexpr uint8_t ctrl_c = 0x03;
 
-bool key_available(machine& m) {
-    regs r;
-    r.ah = 0x01;
-    m.interrupt(0x16, r);
-    return !r.zero();
-}
-
 uint16_t read_key(machine& m) {
     regs r;
     r.ah = 0x00;
@@ -65,13 +58,25 @@ void kernel::check_break() {
     }
 }
 
+bool kernel::key_available() {
+    regs r;
+    r.ah = 0x01;
+    // DOS asks at every turn of its wait: when nobody has hooked INT 16h, the
+    // BIOS's service is called as the interrupt would call it.
+    if (machine_.get_vector(0x16) == bios_.keyboard_entry())
+        machine_.interrupt_known(r, [this](regs& rr) { bios_.key_status(rr); });
+    else
+        machine_.interrupt(0x16, r);
+    return !r.zero();
+}
+
 uint16_t kernel::console_wait_key(bool breaks) {
     for (;;) {
         if (breaks && break_pending_) {
             check_break();
             continue;
         }
-        if (key_available(machine_)) {
+        if (key_available()) {
             uint16_t w = read_key(machine_);
             if (w == 0 && breaks) continue;  // the trace of a Ctrl-Break already handled
             if (breaks && (w & 0xFF) == ctrl_c) {
@@ -175,7 +180,7 @@ void kernel::direct_console_call(regs& r) {
         console_write(r.dl);
         return;
     }
-    if (pending_scan_ || key_available(machine_)) {
+    if (pending_scan_ || key_available()) {
         read_char(r, false, false);
         r.set_zero(false);
     } else {
@@ -203,7 +208,7 @@ void kernel::read_line_call(regs& r) { line_input(far_ptr{r.ds, r.dx}); }
 
 void kernel::input_status_call(regs& r) {
     check_break();
-    r.al = (pending_scan_ || key_available(machine_)) ? 0xFF : 0x00;
+    r.al = (pending_scan_ || key_available()) ? 0xFF : 0x00;
 }
 
 void kernel::flush_input_call(regs& r) {

@@ -144,10 +144,11 @@ bool inside(const std::string& root, const std::string& host) {
            (host.size() == root.size() || host[root.size()] == '/');
 }
 
-// A link is followed only when it resolves inside the drive.
-int follow_link(const std::string& root, std::string& host) {
-    struct stat st;
-    if (lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return err_none;
+// A link is followed only when it resolves inside the drive. `st` is what lstat
+// found at `host`; it becomes what stat finds there (false: nothing is there).
+int follow_link(const std::string& root, std::string& host, struct stat& st, bool& there) {
+    there = true;
+    if (!S_ISLNK(st.st_mode)) return err_none;
     // A dangling link is refused too: creating a file through it would land
     // wherever it points.
     char* real = realpath(host.c_str(), nullptr);
@@ -156,7 +157,15 @@ int follow_link(const std::string& root, std::string& host) {
     std::free(real);
     if (!inside(root, resolved)) return err_access_denied;
     host = std::move(resolved);
+    there = ::stat(host.c_str(), &st) == 0;
     return err_none;
+}
+
+int follow_link(const std::string& root, std::string& host) {
+    struct stat st;
+    bool there;
+    if (::lstat(host.c_str(), &st) != 0) return err_none;
+    return follow_link(root, host, st, there);
 }
 
 }  // namespace
@@ -212,39 +221,51 @@ int drive::canonical(std::string_view dos_path, std::string_view cwd, std::strin
     return err_none;
 }
 
-int drive::host_path(std::string_view canonical, bool must_exist, std::string& out) const {
+int drive::host_path(std::string_view canonical, bool must_exist, std::string& out, struct stat* found) const {
     std::vector<std::string_view> parts = split(canonical);
     std::string host = root_;
+    // What is at `host` (stat's view, links followed), when something is: one look
+    // at each part tells what it is, since a file is opened at every record.
+    struct stat st {};
+    bool there = parts.empty() && ::stat(host.c_str(), &st) == 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         bool last = i + 1 == parts.size();
         // The name in upper case, when the host has it, is the one the listing would
         // give: of the names that differ only by case it sorts first. Only when it is
         // missing is the directory read (a name in other letters, or none).
         std::string exact = host + "/" + std::string(parts[i]);
-        struct stat probe;
-        if (parts[i] == upper(parts[i]) && visible_host_name(parts[i]) && ::lstat(exact.c_str(), &probe) == 0) {
+        bool looked;
+        if (parts[i] == upper(parts[i]) && visible_host_name(parts[i]) && ::lstat(exact.c_str(), &st) == 0) {
             host = std::move(exact);
+            looked = true;
         } else {
             std::vector<std::string> names;
             if (int err = read_dir(host, names)) return err;
-            auto found = std::find_if(names.begin(), names.end(),
-                                      [&](const std::string& n) { return same_dos_name(n, parts[i]); });
-            if (found == names.end()) {
+            auto name = std::find_if(names.begin(), names.end(),
+                                     [&](const std::string& n) { return same_dos_name(n, parts[i]); });
+            if (name == names.end()) {
                 if (!last) return err_path_not_found;
                 if (must_exist) return err_file_not_found;
                 out = host + "/" + upper(parts[i]);
+                if (found) *found = {};  // st_mode 0
                 return err_none;
             }
-            host += "/" + *found;
+            host += "/" + *name;
+            looked = ::lstat(host.c_str(), &st) == 0;  // false: gone since it was listed
         }
-        if (int err = follow_link(root_, host)) return err;
+        there = false;
+        if (looked)
+            if (int err = follow_link(root_, host, st, there)) return err;
         // DOS sees only plain files and directories: a FIFO, socket or device by a
         // program's name is not there, and nothing may be created in its place.
-        struct stat st;
-        if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        if (there && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
             if (!last) return err_path_not_found;
             return must_exist ? err_file_not_found : err_access_denied;
         }
+    }
+    if (found) {
+        struct stat nothing {};
+        *found = there ? st : nothing;
     }
     out = std::move(host);
     return err_none;

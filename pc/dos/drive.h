@@ -14,6 +14,8 @@
 
 #include "pc/dos/dos_errors.h"
 
+struct stat;
+
 namespace pc::dos {
 
 // File attributes.
@@ -147,7 +149,8 @@ private:
     friend struct drive_peer;
     // The host path of a canonical DOS path; a missing last part is allowed when
     // !must_exist (it is then spelt in upper case). Errors as for the queries.
-    int host_path(std::string_view path, bool must_exist, std::string& out) const;
+    // `found`, when given, gets what stat says is there (st_mode 0: nothing).
+    int host_path(std::string_view path, bool must_exist, std::string& out, struct stat* found = nullptr) const;
     void disk_access(bool write) const {
         if (write) ++changes_;
         if (disk_access_) disk_access_(write);

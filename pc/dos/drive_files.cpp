@@ -27,7 +27,9 @@ int open_plain(const std::string& host, int flags, mode_t mode = 0) {
         errno = EACCES;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // F_SETFL takes the status flags as given (the access mode and O_CREAT are
+    // ignored), so this is the flags without O_NONBLOCK, with no F_GETFL first.
+    ::fcntl(fd, F_SETFL, flags);
     return fd;
 }
 
@@ -57,14 +59,14 @@ bool drive::exists(std::string_view path) const {
 bool drive::is_directory(std::string_view path) const {
     std::string host;
     struct stat st;
-    return host_path(path, true, host) == err_none && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return host_path(path, true, host, &st) == err_none && S_ISDIR(st.st_mode);
 }
 
 int drive::attributes(std::string_view path, uint8_t& out) const {
     std::string host;
-    if (int err = host_path(path, true, host)) return err;
     struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) return err_file_not_found;
+    if (int err = host_path(path, true, host, &st)) return err;
+    if (st.st_mode == 0) return err_file_not_found;
     out = uint8_t((S_ISDIR(st.st_mode) ? attr_directory : attr_archive) | (writable(st) ? 0 : attr_read_only));
     return err_none;
 }
@@ -94,9 +96,9 @@ int drive::read_at(std::string_view path, uint64_t offset, size_t max, std::stri
 
 int drive::open(std::string_view path, file_access access, file& out) {
     std::string host;
-    if (int err = host_path(path, true, host)) return err;
     struct stat st {};
-    bool there = ::stat(host.c_str(), &st) == 0;
+    if (int err = host_path(path, true, host, &st)) return err;
+    bool there = st.st_mode != 0;
     if (there && S_ISDIR(st.st_mode)) return err_access_denied;
     // A read-only file is refused as DOS refuses it, with no critical error. On a
     // write-protected drive the open succeeds and each write meets the protection.
@@ -113,9 +115,9 @@ int drive::open(std::string_view path, file_access access, file& out) {
 
 int drive::create(std::string_view path, uint8_t attributes, file& out) {
     std::string host;
-    if (int err = host_path(path, false, host)) return err;
     struct stat st {};
-    bool there = ::stat(host.c_str(), &st) == 0;
+    if (int err = host_path(path, false, host, &st)) return err;
+    bool there = st.st_mode != 0;
     if (there && S_ISDIR(st.st_mode)) return err_access_denied;
     if (write_protected_) return err_write_protect;
     if (there && !writable(st)) return err_access_denied;

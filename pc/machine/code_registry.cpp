@@ -5,8 +5,14 @@
 
 namespace pc {
 
-far_ptr code_registry::add(code_area& area, native_handler fn) {
+code_registry::~code_registry() {
+    for (auto& s : slots_) s.h.free();
+    destroy_retired();
+}
+
+far_ptr code_registry::add_held(code_area& area, held h) {
     if (area.used + stub_size > area.capacity) {
+        h.free();
         std::fprintf(stderr, "gwpc: code area at %04X:%04X is full\n", area.base.seg, area.base.off);
         std::abort();
     }
@@ -24,7 +30,7 @@ far_ptr code_registry::add(code_area& area, native_handler fn) {
     uint32_t counter = 0;
     while (counter < calls_.size() && calls_[counter].first != area.owner) ++counter;
     if (counter == calls_.size()) calls_.emplace_back(area.owner, 0);
-    slots_[id] = slot{std::make_unique<const native_handler>(std::move(fn)), area.owner, counter, at.linear()};
+    slots_[id] = slot{h, area.owner, counter, at.linear()};
     uint32_t a = at.linear();
     mem_.write8(a, stub_opcode);
     mem_.write16(a + 1, id);
@@ -33,11 +39,8 @@ far_ptr code_registry::add(code_area& area, native_handler fn) {
 }
 
 owner_id code_registry::owner_at(far_ptr at) const {
-    uint32_t a = at.linear();
-    if (mem_.read8(a) != stub_opcode) return 0;
-    uint16_t id = mem_.read16(a + 1);
-    if (id == 0 || id >= slots_.size() || !slots_[id].fn) return 0;
-    return slots_[id].owner;
+    const slot* s = find(at);
+    return s ? s->owner : 0;
 }
 
 int code_registry::calls_into(owner_id owner) const {
@@ -49,12 +52,21 @@ int code_registry::calls_into(owner_id owner) const {
 void code_registry::release(owner_id owner) {
     for (size_t id = 1; id < slots_.size(); ++id) {
         slot& s = slots_[id];
-        if (s.fn && s.owner == owner) {
-            if (running_ > 0) retired_.push_back(std::move(s.fn));
+        if (s.at && s.owner == owner) {
+            if (running_ > 0) retired_.push_back(s.h);
+            else s.h.free();
             s = slot{};
             free_ids_.push_back(uint16_t(id));
         }
     }
+}
+
+void code_registry::destroy_retired() {
+    // A destructor may release more (a handler's captures ending a run): take the
+    // list first.
+    std::vector<held> gone;
+    gone.swap(retired_);
+    for (auto& h : gone) h.free();
 }
 
 }  // namespace pc

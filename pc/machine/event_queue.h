@@ -35,17 +35,18 @@ public:
     void cancel(event_id id);
 
     bool empty() const { return pending_.empty(); }
-    nanoseconds next_time() const { return pending_.back().at; }
+    nanoseconds next_time() const { return next_at_; }
     // True when some pending event could end a wait with interrupts off.
     bool has_work() const { return work_count_ > 0; }
 
-    // True when the earliest event is due at or before t.
-    bool due(nanoseconds t) const { return !pending_.empty() && pending_.back().at <= t; }
+    // True when the earliest event is due at or before t. Asked at every interrupt
+    // point: one compare.
+    bool due(nanoseconds t) const { return next_at_ <= t; }
     // Runs the earliest event if it is due at or before t: `start(at)` first, then the
     // event's callback where it lies (callbacks are never moved), then `after()`.
     template <class Start, class After>
     bool run_due(nanoseconds t, Start&& start, After&& after) {
-        if (pending_.empty() || pending_.back().at > t) return false;
+        if (next_at_ > t) return false;
         uint32_t s = pop_front();
         // The slot is freed even when the callback stops the machine by throwing.
         struct release {
@@ -101,12 +102,32 @@ private:
     };
     static bool later(const entry& a, const entry& b) { return a.at != b.at ? a.at > b.at : a.id > b.id; }
 
-    uint32_t take_slot();
-    void free_slot(uint32_t s);
+    // An event is scheduled and run for every tick and serial byte: the common
+    // paths are inline, the rare ones (a new block, a longer array) are not.
+    uint32_t take_slot() {
+        if (free_count_ == 0) return new_slot();
+        return free_slots_[--free_count_];
+    }
+    [[gnu::noinline]] uint32_t new_slot();
+    void free_slot(uint32_t s) {
+        slot_at(s).clear();
+        free_slots_[free_count_++] = s;  // it has room for every slot made
+    }
     event_id push(nanoseconds at, uint32_t s, bool idle);
     // Takes the earliest entry off; its time goes to at_popped_, its slot (still
     // holding the callback) is returned.
-    uint32_t pop_front();
+    uint32_t pop_front() {
+        const entry& e = pending_.back();
+        at_popped_ = e.at;
+        if (!e.idle) --work_count_;
+        uint32_t s = e.slot;
+        pending_.pop_back();
+        note_next();
+        return s;
+    }
+    // next_at_ follows the end of pending_ (none: never due).
+    void note_next() { next_at_ = pending_.empty() ? no_event : pending_.back().at; }
+    static constexpr nanoseconds no_event = ~nanoseconds(0);
 
     // Pending events, the latest first and the next one last. Few are pending at
     // once (a tick, a byte or two on each line, a script's wait), so a sorted array
@@ -119,8 +140,10 @@ private:
     slot& slot_at(uint32_t s) { return blocks_[s / block_size][s % block_size]; }
     std::vector<std::unique_ptr<slot[]>> blocks_;
     uint32_t slot_count_ = 0;
-    std::vector<uint32_t> free_slots_;
+    std::vector<uint32_t> free_slots_;  // as long as the slots made; the first free_count_ are free
+    uint32_t free_count_ = 0;
     nanoseconds at_popped_ = 0;
+    nanoseconds next_at_ = no_event;
     event_id next_id_ = 1;
     int64_t work_count_ = 0;
 };

@@ -25,11 +25,6 @@ machine::machine(cpu_model cpu, time_mode mode)
     timer.start();
 }
 
-void machine::enable() {
-    if_ = true;
-    interrupt_point();
-}
-
 uint16_t machine::load_flags(uint16_t value) {
     switch (cpu_) {
     case cpu_model::i8086: value |= 0xF000; break;  // bits 12-15 always read as set
@@ -48,28 +43,21 @@ uint16_t machine::read_flags() const {
     return uint16_t((flags_ & ~0x0200) | (if_ ? 0x0200 : 0));
 }
 
-namespace {
-// Restores the interrupt flag of the interrupted code when a handler returns,
-// whichever way it returns.
-struct saved_if {
-    bool& flag;
-    bool was;
-    ~saved_if() { flag = was; }
-};
-}  // namespace
-
-void machine::interrupt(uint8_t vec, regs& r) {
-    ++activity_;
-    saved_if keep{if_, if_};
-    if_ = false;
-    call_far(get_vector(vec), r);
+void machine::call_native(far_ptr target, uint32_t stub, regs& r) {
+    const code_registry::slot* s = code.find_stub(target.linear(), stub);
+    if (!s) jumped_nowhere(target);
+    // The machine's own code (BIOS, DOS) is never released and nobody asks how many
+    // of its calls run, so it needs no count: most interrupts are the BIOS's, and
+    // this way they are a jump.
+    if (!s->owner) return s->h.call(s->h.object, r);
+    call_program(*s, r);
 }
 
-void machine::call_far(far_ptr target, regs& r) {
-    if (mem.read8(target) == iret_opcode) return;
-    code_registry::found h = code.find(target);
-    if (!h.fn) jumped_nowhere(target);
-    code.enter(h);
+void machine::call_program(const code_registry::slot& s, regs& r) {
+    void (*call)(void*, regs&) = s.h.call;
+    void* object = s.h.object;
+    uint32_t counter = s.counter;
+    code.enter(counter);
     struct leave {
         machine& m;
         uint32_t counter;
@@ -78,9 +66,9 @@ void machine::call_far(far_ptr target, regs& r) {
             m.running_ = running;
             m.code.leave(counter);
         }
-    } on_return{*this, h.counter, running_};
-    if (h.owner) running_ = h.owner;
-    (*h.fn)(r);
+    } on_return{*this, counter, running_};
+    running_ = s.owner;
+    call(object, r);
 }
 
 // Out of the way of call_far, which runs for every interrupt.
@@ -145,6 +133,7 @@ void machine::run_due_events(nanoseconds t) {
     auto after = [this] { deliver_irqs(); };
     while (events.run_due(t, start, after)) {
     }
+    log.time_passed(now_);
 }
 
 bool machine::take_irqs() {
@@ -165,26 +154,12 @@ void machine::consume(nanoseconds ns) {
     pass(ns);
 }
 
-void machine::pass(nanoseconds ns) {
-    sync_with_host();
-    run_events_until(now_ + ns);
-    deliver_irqs();
-}
-
-void machine::interrupt_point() {
-    ++activity_;
-    sync_with_host();
-    run_events_until(now_);
-    deliver_irqs();
-}
-
 nanoseconds machine::host_time() const {
     return nanoseconds(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - host_start_).count());
 }
 
-void machine::sync_with_host() {
-    if (mode_ != time_mode::real_time) return;
+void machine::sync_real_time() {
     nanoseconds host = host_time();
     if (replaying_ && (now_ >= host || host - now_ > replay_limit_)) replaying_ = false;
     // With interrupts disabled the CPU cannot take what arrives, so machine time
@@ -290,7 +265,11 @@ void machine::relax() {
     run_events_until(now_);
     if (deliver_irqs()) return;
     // While catching up, the host's input waits until the machine is at its clock.
-    if (!replaying_) service_host();
+    // Headless with nothing outside (a scenario in virtual time) there is nothing to serve.
+    if (!replaying_) {
+        if (!host_sources_.empty() || present) service_host();
+        else input_waiting_ = false;
+    }
     if (deliver_irqs()) return;
     if (!if_ && !events.has_work())
         stop(98, "the CPU waits with interrupts disabled and nothing is scheduled to wake it");

@@ -71,7 +71,10 @@ public:
     // ---- the CPU ----
     bool interrupts_enabled() const { return if_; }
     void disable() { if_ = false; }
-    void enable();
+    void enable() {
+        if_ = true;
+        interrupt_point();
+    }
     // The flags register as PUSHF/POPF see it: what reads back after `value` was
     // loaded depends on the processor (bits 12-15).
     uint16_t load_flags(uint16_t value);
@@ -81,9 +84,40 @@ public:
     void set_vector(uint8_t vec, far_ptr p) { mem.write_far(uint32_t(vec) * 4, p); }
 
     // INT n: the handler runs with interrupts off; the caller's state comes back after.
-    void interrupt(uint8_t vec, regs& r);
+    // Inline, with call_far's look at the IRET byte: a tick and a key poll come
+    // through here tens of times a second.
+    void interrupt(uint8_t vec, regs& r) {
+        ++activity_;
+        // The interrupted code's flag comes back whichever way the handler returns.
+        struct saved_if {
+            bool& flag;
+            bool was;
+            ~saved_if() { flag = was; }
+        } keep{if_, if_};
+        if_ = false;
+        call_far(get_vector(vec), r);
+    }
+    // INT n to a handler the caller knows is at the vector (it has compared the
+    // vector with the handler's address): the same call without the look-up.
+    template <class F>
+    void interrupt_known(regs& r, F&& handler) {
+        ++activity_;
+        struct saved_if {
+            bool& flag;
+            bool was;
+            ~saved_if() { flag = was; }
+        } keep{if_, if_};
+        if_ = false;
+        handler(r);
+    }
     // A far call to code: a native handler's stub, an IRET byte, or nothing (fault).
-    void call_far(far_ptr target, regs& r);
+    void call_far(far_ptr target, regs& r) {
+        // One load tells an IRET byte from a native handler's stub.
+        uint32_t a = target.linear();
+        uint32_t stub = mem.read32(a);
+        if (uint8_t(stub) == iret_opcode) return;
+        call_native(target, stub, r);
+    }
     // How many calls into an owner's code are running now.
     int calls_into(owner_id owner) const;
     // Whose code runs now: the innermost program whose handler or main is on the stack.
@@ -104,7 +138,12 @@ public:
     // Machine time passes (the CPU is busy); events and interrupts happen meanwhile.
     void consume(nanoseconds ns);
     // Events now due run and pending interrupts are taken.
-    void interrupt_point();
+    void interrupt_point() {
+        ++activity_;
+        sync_with_host();
+        run_events_until(now_);
+        deliver_irqs();
+    }
     // The CPU has nothing to do: take what is pending, else wait for the next event.
     void relax();
 
@@ -130,6 +169,8 @@ public:
     void mark_status_port(uint16_t port) { status_ports_[port] = true; }
 
 private:
+    void call_native(far_ptr target, uint32_t stub, regs& r);
+    [[gnu::noinline]] void call_program(const code_registry::slot& s, regs& r);
     [[noreturn, gnu::cold, gnu::noinline]] void jumped_nowhere(far_ptr target);
     // Runs the events due up to t and lets machine time reach it. Called at every
     // interrupt point, so the common "nothing due" is inline.
@@ -139,12 +180,20 @@ private:
     }
     void run_due_events(nanoseconds t);
     // Machine time passes for the CPU's own access (port I/O): not an activity.
-    void pass(nanoseconds ns);
+    void pass(nanoseconds ns) {
+        sync_with_host();
+        run_events_until(now_ + ns);
+        deliver_irqs();
+    }
     // Takes the interrupts the PIC holds while IF is set; true when one was taken.
     // Checked at every interrupt point, so the common "nothing pending" is inline.
     bool deliver_irqs() { return if_ && pic.pending() >= 0 && take_irqs(); }
     bool take_irqs();
-    void sync_with_host();
+    // Virtual time has no host clock to keep up with: the common case is inline.
+    void sync_with_host() {
+        if (mode_ == time_mode::real_time) sync_real_time();
+    }
+    void sync_real_time();
     void service_host();
     void service_lines();
     nanoseconds host_time() const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace pc {
 namespace {
 
@@ -11,15 +13,29 @@ struct machine_fixture : ::testing::Test {
 };
 
 TEST_F(machine_fixture, timer_ticks_at_eighteen_point_two_hertz_without_drift) {
-    int ticks = 0;
+    std::vector<nanoseconds> at;
     m.set_vector(0x08, m.code.add(area, [&](regs&) {
-        ++ticks;
+        at.push_back(m.now());
         m.out(0x20, 0x20);
     }));
     m.consume(3600 * ns_per_s);
-    // 1193182 / 65536 Hz for an hour: 65543.4 ticks.
-    EXPECT_EQ(ticks, 65543);
+    // 1193182 / 65536 Hz for an hour: 65543.4 ticks, each at its exact time.
+    ASSERT_EQ(at.size(), 65543u);
     EXPECT_EQ(m.timer.ticks(), 65543u);
+    for (size_t k = 0; k < at.size(); ++k)
+        ASSERT_EQ(at[k], pit_clocks_to_ns((k + 1) * 65536)) << "tick " << k + 1;
+
+    // Channel 0 loaded with 1193 (about 1 kHz) counts its periods from the load.
+    nanoseconds loaded = m.now();
+    m.out(0x43, 0x36);
+    m.out(0x40, 1193 & 0xFF);
+    m.out(0x40, 1193 >> 8);
+    loaded += 2 * ns_per_us;  // the load takes effect with the last write, two port writes later
+    at.clear();
+    m.consume(10 * ns_per_s);
+    ASSERT_GE(at.size(), 9990u);
+    for (size_t k = 0; k < at.size(); ++k)
+        ASSERT_EQ(at[k], loaded + pit_clocks_to_ns((k + 1) * 1193)) << "tick " << k + 1 << " after the load";
 }
 
 TEST_F(machine_fixture, irq_is_not_delivered_again_before_eoi) {
@@ -139,7 +155,7 @@ TEST_F(machine_fixture, a_handler_that_releases_its_own_program_finishes_its_cal
     m.interrupt(0x62, r);
     EXPECT_EQ(seen, (std::vector<int>{5, 1}));
     EXPECT_EQ(m.calls_into(7), 0);
-    EXPECT_EQ(m.code.find(at).fn, nullptr);
+    EXPECT_EQ(m.code.find(at), nullptr);
     EXPECT_EQ(m.code.owner_at(at), 0u);
 }
 

@@ -2,37 +2,8 @@
 
 namespace pc {
 
-void pic8259::set_line(int irq, bool level) {
-    uint8_t bit = uint8_t(1u << irq);
-    bool was = lines_ & bit;
-    if (level && !was) irr_ |= bit;
-    if (!level && was) irr_ &= uint8_t(~bit);
-    lines_ = level ? (lines_ | bit) : (lines_ & ~bit);
-}
-
-int pic8259::first_pending() const {
-    uint8_t req = irr_ & uint8_t(~imr_);
-    if (!req) return -1;
-    int irq = __builtin_ctz(req);
-    // Something of higher or equal priority in service holds it back.
-    if (isr_ & uint8_t((2u << irq) - 1)) return -1;
-    return irq;
-}
-
-void pic8259::acknowledge(int irq) {
-    uint8_t bit = uint8_t(1u << irq);
-    irr_ &= uint8_t(~bit);
-    isr_ |= bit;
-}
-
 void pic8259::eoi() {
-    for (int irq = 0; irq < 8; ++irq) {
-        uint8_t bit = uint8_t(1u << irq);
-        if (isr_ & bit) {
-            isr_ &= uint8_t(~bit);
-            return;
-        }
-    }
+    isr_ &= uint8_t(isr_ - 1);  // the highest priority in service: the lowest bit set
 }
 
 uint8_t pic8259::port_in(uint16_t port) {

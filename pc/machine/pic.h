@@ -15,14 +15,30 @@ public:
     void raise(int irq) { irr_ |= uint8_t(1u << irq); }
     // Level-style line: a rising edge latches a request, a falling edge withdraws
     // one that was not acknowledged yet.
-    void set_line(int irq, bool level);
+    void set_line(int irq, bool level) {
+        uint8_t bit = uint8_t(1u << irq);
+        bool was = lines_ & bit;
+        if (level && !was) irr_ |= bit;
+        if (!level && was) irr_ &= uint8_t(~bit);
+        lines_ = level ? (lines_ | bit) : (lines_ & ~bit);
+    }
 
     // The IRQ the CPU would take now, or -1.
+    // Checked at every interrupt point: inline.
     int pending() const {
-        return (irr_ & ~imr_) ? first_pending() : -1;  // nothing requested: the common case
+        uint8_t req = irr_ & uint8_t(~imr_);
+        if (!req) return -1;  // nothing requested: the common case
+        int irq = __builtin_ctz(req);
+        // Something of higher or equal priority in service holds it back.
+        if (isr_ & uint8_t((2u << irq) - 1)) return -1;
+        return irq;
     }
     // The CPU takes the IRQ: request cleared, in-service set.
-    void acknowledge(int irq);
+    void acknowledge(int irq) {
+        uint8_t bit = uint8_t(1u << irq);
+        irr_ &= uint8_t(~bit);
+        isr_ |= bit;
+    }
     void eoi();
 
     uint8_t irr() const { return irr_; }
@@ -33,7 +49,6 @@ public:
     void port_out(uint16_t port, uint8_t value) override;
 
 private:
-    int first_pending() const;
     uint8_t irr_ = 0, isr_ = 0, imr_ = 0, lines_ = 0;
     bool read_isr_ = false;
 };

@@ -14,6 +14,12 @@ void pit8253::reload(int ch) {
     if (ch == 0) {
         base_time_ = m_.now();
         ticks_base_ = 0;
+        // A period is at most 65536 clocks: its nanoseconds times pit_hz fit.
+        uint64_t scaled = uint64_t(channel0_divisor()) * ns_per_s;
+        period_ = scaled / pit_hz;
+        period_remainder_ = scaled % pit_hz;
+        next_offset_ = period_;
+        next_remainder_ = period_remainder_;
         schedule_tick();
     } else if (ch == 2) {
         update_speaker();
@@ -22,12 +28,17 @@ void pit8253::reload(int ch) {
 
 void pit8253::schedule_tick() {
     if (tick_event_) m_.events.cancel(tick_event_);
-    nanoseconds at = base_time_ + pit_clocks_to_ns((ticks_base_ + 1) * uint64_t(channel0_divisor()));
     // The tick is idle: a CPU waiting with interrupts off is not woken by it.
-    tick_event_ = m_.events.schedule(at, [this] {
+    tick_event_ = m_.events.schedule(base_time_ + next_offset_, [this] {
         tick_event_ = 0;
         ++ticks_;
         ++ticks_base_;
+        next_offset_ += period_;
+        next_remainder_ += period_remainder_;
+        if (next_remainder_ >= pit_hz) {
+            next_remainder_ -= pit_hz;
+            ++next_offset_;
+        }
         m_.pic.raise(0);
         schedule_tick();
     }, true);

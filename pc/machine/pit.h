@@ -62,6 +62,13 @@ private:
     uint64_t ticks_ = 0;       // IRQ0 periods since channel 0 was loaded
     uint64_t ticks_base_ = 0;
     nanoseconds base_time_ = 0;
+    // The next tick's time after base_time_, pit_clocks_to_ns((ticks_base_ + 1) *
+    // divisor), kept as its quotient and remainder so that each tick adds a period
+    // instead of dividing: the same nanoseconds, 18.2 times a second.
+    nanoseconds next_offset_ = 0;
+    uint64_t next_remainder_ = 0;  // of (ticks_base_ + 1) * divisor * 10^9 by pit_hz
+    nanoseconds period_ = 0;       // a period's quotient and remainder
+    uint64_t period_remainder_ = 0;
     event_id tick_event_ = 0;
     uint8_t port61_ = 0;
     uint32_t speaker_hz_ = 0;

@@ -31,12 +31,27 @@ void runner::add_line(const std::string& line, reply_fn reply) {
     std::string error;
     if (!parse(line, cmds, error)) {
         std::fprintf(stderr, "gwpc: control: %s\n", error.c_str());
-        if (reply) reply("error: " + error);
+        if (reply) queue({{}, std::move(reply), "error: " + error});
         return;
     }
+    // A blank line is answered too, so that each line has its answer.
+    if (cmds.empty() && reply) queue({{}, std::move(reply), {}});
+    for (auto& c : cmds) queue({std::move(c), reply, {}});
+}
+
+void runner::add_refused(const std::string& why, reply_fn reply) { queue({{}, std::move(reply), "error: " + why}); }
+
+void runner::queue(queued q) {
     bool idle = pending_.empty() && !busy_;
-    for (auto& c : cmds) pending_.push_back({std::move(c), reply});
+    pending_.push_back(std::move(q));
     if (idle) schedule_step(0);
+}
+
+void runner::answer_done() {
+    if (!reply_) return;
+    reply_fn reply = std::move(reply_);
+    reply_ = nullptr;
+    reply("ok");
 }
 
 void runner::schedule_step(nanoseconds delay) {
@@ -47,17 +62,28 @@ void runner::schedule_step(nanoseconds delay) {
 
 void runner::step() {
     busy_ = false;
+    // A command that waited is done now (one that failed has been answered).
+    answer_done();
     while (!pending_.empty()) {
         queued q = std::move(pending_.front());
         pending_.pop_front();
         reply_ = std::move(q.reply);
+        if (!q.refused.empty()) {
+            if (reply_) reply_(q.refused);
+            reply_ = nullptr;
+            continue;
+        }
         try {
-            if (!run(q.c)) return;
+            if (!q.c.verb.empty() && !run(q.c)) return;
+            answer_done();
         } catch (const command_failed&) {
             // Answered already; the next line runs.
         }
     }
-    if (stop_at_end_) pc_.m.stop(0);
+    if (stop_at_end_) {
+        stopped_the_pc_ = true;
+        pc_.m.stop(0);
+    }
 }
 
 void runner::fail(const command& c, const std::string& why) {
@@ -65,11 +91,14 @@ void runner::fail(const command& c, const std::string& why) {
     pc_.m.log.event(pc_.m.now(), "SCRIPT", failure);
     if (reply_) {
         // A bad line from outside is the sender's mistake, not the PC's end.
-        reply_("error: " + c.verb + ": " + why);
+        reply_fn reply = std::move(reply_);
+        reply_ = nullptr;
+        reply("error: " + c.verb + ": " + why);
         busy_ = false;
         throw command_failed{};
     }
     failure_ = failure;
+    stopped_the_pc_ = true;
     pc_.m.stop(1, failure_);
 }
 

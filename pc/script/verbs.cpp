@@ -133,6 +133,8 @@ bool runner::quit(const command& c) {
         if (a.empty() || *end || n < 0 || n > 255) fail(c, "\"" + a + "\" is not an exit status from 0 to 255");
         status = int(n);
     }
+    answer_done();  // before the PC, and the socket with it, goes
+    stopped_the_pc_ = true;
     pc_.m.stop(status);
 }
 

@@ -1,6 +1,4 @@
 // The type-0 command line: F, D n, PR n value, PW[code], OFF n [A], ON, HELP.
-#include <cstdio>
-
 #include "pc/sim/ups_commands.h"
 #include "pc/sim/ups_frame.h"
 
@@ -12,17 +10,16 @@ using access = ups_session::access;
 
 std::string line_of(const std::string& text) { return " " + text + "\r\n"; }
 
-std::string four(int v) {
-    char t[8];
-    std::snprintf(t, sizeof t, "%04d", v < 0 ? 0 : v > 9999 ? 9999 : v);
+// `width` digits of 0 <= v < 10^width (every poll asks for parameters: no printf).
+std::string digits(int width, int v) {
+    std::string t(size_t(width), '0');
+    for (int i = width - 1; i >= 0; --i, v /= 10) t[size_t(i)] = char('0' + v % 10);
     return t;
 }
 
-std::string percent(int v) {
-    char t[8];
-    std::snprintf(t, sizeof t, "%% %03d", v < 0 ? 0 : v > 999 ? 999 : v);
-    return t;
-}
+std::string four(int v) { return digits(4, v < 0 ? 0 : v > 9999 ? 9999 : v); }
+
+std::string percent(int v) { return "% " + digits(3, v < 0 ? 0 : v > 999 ? 999 : v); }
 
 // One display parameter: "nn NAME  value", or empty when there is no such parameter.
 std::string parameter(int n, const ups_state& s, const ups_session& session, const ups_options& o) {
@@ -44,9 +41,10 @@ std::string parameter(int n, const ups_state& s, const ups_session& session, con
     case 79: name = "REMOTE MONITOR", value = four(session.remote_monitor); break;
     default: return {};
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d %-18s%s", n, name.c_str(), value.c_str());
-    return text;
+    // "%02d %-18s%s"
+    std::string text = digits(2, n) + ' ' + name;
+    if (name.size() < 18) text.append(18 - name.size(), ' ');
+    return text + value;
 }
 
 constexpr int display_parameters[] = {0, 1, 2, 3, 4, 5, 10, 16, 22, 79};

@@ -81,5 +81,27 @@ TEST(dos_console, an_extended_key_comes_as_zero_then_its_scan_code) {
     EXPECT_EQ(got, (std::vector<int>{0x00, 0x3B, 0x00, 0x48, 'x'}));
 }
 
+// A resident that hooks INT 16h (a key translator) sees every check DOS makes
+// while it waits at the prompt, and what it answers is what DOS reads; unhooked,
+// DOS asks the BIOS straight.
+TEST(dos_console, a_hook_on_int16h_sees_and_answers_the_checks_dos_makes_while_it_waits) {
+    test_pc t;
+    int checks = 0;
+    t.add_program("SWAP", [&](int, char**) -> int {
+        far_ptr old_16 = crt::getvect(0x16);
+        crt::setvect(0x16, crt::interrupt_handler([&, old_16](regs& r) {
+            bool check = r.ah == 0x01;
+            if (check) ++checks;
+            crt::chain_intr(old_16, r);
+            if ((!check || !r.zero()) && r.al == 'a') r.al = 'b';
+        }));
+        crt::keep(0, 0x40);
+    });
+    ASSERT_EQ(t.run("wait-prompt\ntype \"swap\\r\"\nwait-prompt\nwait 1s\ntype \"echo a\\r\"\nwait-prompt\n"), 0)
+        << t.failure();
+    EXPECT_GE(checks, 18) << "at least one check a tick while the prompt waits";
+    EXPECT_NE(t.pc().screen_text().find("\nb\n"), std::string::npos) << t.pc().screen_text();
+}
+
 }  // namespace
 }  // namespace pc
