@@ -6,10 +6,17 @@ PREFIX ?= /usr/local
 # The fuzz targets (fuzz/): a few seconds each in `make test`, longer from `make fuzz`.
 FUZZ_TEST_SECONDS ?= 3
 FUZZ_SECONDS ?= 120
-FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file nut_lines \
+FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file nut_lines host_files \
 	status_frame macro_text cnf_record data_record
 
-.PHONY: all deps test-deps bench-deps build run test bench install clean fuzz fuzz-build fuzz-run
+# The sanitized build is made with clang, and the fuzz targets in it, against the
+# same libraries; where clang++ is missing, with g++ and without them.
+HAVE_CLANG := $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
+SANITIZE_CXX = $(if $(HAVE_CLANG),clang++,g++)
+SANITIZE_OPTIONS = $(if $(HAVE_CLANG),,-DCMAKE_CXX_COMPILER=g++ -DGW_FUZZ=OFF)
+
+.PHONY: all deps test-deps bench-deps build run test bench install clean fuzz fuzz-build fuzz-run fuzz-runs
+.PHONY: $(addprefix fuzz-run-,$(FUZZ_TARGETS))
 
 all: build
 
@@ -22,42 +29,56 @@ test-deps:
 bench-deps:
 	@tools/deps --bench
 
+# gwpc and gwups, all that `make install` puts in place.
 build: deps
 	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target gwpc
+	cmake --build --preset release -j $(JOBS) --target gwpc gwups
 
 run: build
 	./build/release/gwpc $(ARGS)
 
-# The fuzz targets' short runs first, so that ctest's summary closes the output.
+# The fuzz targets' short runs before ctest, so that ctest's summary closes the output.
+# A build/sanitize made by another compiler starts afresh (CMake cannot switch one).
 test: test-deps
-	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_TEST_SECONDS)
-	cmake --preset sanitize >/dev/null
+	@if [ -f build/sanitize/CMakeCache.txt ] && \
+	    ! grep -Eq '^CMAKE_CXX_COMPILER:[A-Z]+=(.*/)?$(subst +,\+,$(SANITIZE_CXX))$$' build/sanitize/CMakeCache.txt; then \
+	    echo "build/sanitize was made by another compiler: built afresh with $(SANITIZE_CXX)"; \
+	    rm -rf build/sanitize; fi
+	cmake --preset sanitize $(SANITIZE_OPTIONS) >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
+	@if [ -n "$(HAVE_CLANG)" ]; then \
+	    $(MAKE) --no-print-directory fuzz-runs FUZZ_BIN=build/sanitize/fuzz SECONDS=$(FUZZ_TEST_SECONDS); \
+	else echo "fuzz: clang++ not found, fuzz targets skipped (tools/deps --test installs clang)"; fi
 	ctest --preset sanitize -j $(JOBS)
 
-# Built with clang in build/fuzz, apart from the other builds; skipped with a
-# message where clang++ is missing.
+# For long runs the fuzz targets are built in build/fuzz, apart, with the full
+# coverage (comparisons traced too); skipped with a message where clang++ is missing.
 fuzz-build:
-	@if ! command -v clang++ >/dev/null 2>&1; then \
+	@if [ -z "$(HAVE_CLANG)" ]; then \
 	    echo "fuzz: clang++ not found, fuzz targets skipped (tools/deps --test installs clang)"; exit 0; fi; \
 	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DGW_SANITIZE=ON -DGW_FUZZ=ON -DGW_TESTS=OFF >/dev/null && \
+	    -DGW_SANITIZE=ON -DGW_FUZZ=ON -DGW_FUZZ_COVERAGE=full -DGW_UNITY=ON -DGW_TESTS=OFF >/dev/null && \
 	cmake --build build/fuzz --target fuzz_targets -j $(JOBS)
 
-# Each target runs SECONDS from its corpus in build/fuzz/corpus and the seeds in
-# fuzz/seeds; a crash stops make with the input that caused it.
 fuzz-run: fuzz-build
-	@if ! command -v clang++ >/dev/null 2>&1; then exit 0; fi; \
-	for t in $(FUZZ_TARGETS); do \
-	    mkdir -p build/fuzz/corpus/$$t build/fuzz/crashes; \
-	    echo "fuzz: $$t for $(SECONDS) s"; \
-	    build/fuzz/fuzz/fuzz_$$t -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=4096 \
-	        -artifact_prefix=build/fuzz/crashes/$$t- -print_final_stats=1 \
-	        build/fuzz/corpus/$$t fuzz/seeds/$$t 2>build/fuzz/$$t.log || \
-	        { tail -40 build/fuzz/$$t.log; exit 1; }; \
-	    grep -E "stat::number_of_executed_units" build/fuzz/$$t.log | sed "s/^/fuzz: $$t: /"; \
-	done
+	@if [ -n "$(HAVE_CLANG)" ]; then \
+	    $(MAKE) --no-print-directory fuzz-runs FUZZ_BIN=build/fuzz/fuzz SECONDS=$(SECONDS); fi
+
+# Each target of FUZZ_BIN runs SECONDS from its corpus in build/fuzz/corpus (both
+# builds' targets share it) and the seeds in fuzz/seeds, JOBS of them at once; a
+# crash stops make with the input that caused it.
+FUZZ_RUNS = $(addprefix fuzz-run-,$(FUZZ_TARGETS))
+fuzz-runs:
+	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target $(FUZZ_RUNS)
+
+$(FUZZ_RUNS): fuzz-run-%:
+	@mkdir -p build/fuzz/corpus/$* build/fuzz/crashes
+	@$(FUZZ_BIN)/fuzz_$* -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=4096 \
+	    -artifact_prefix=build/fuzz/crashes/$*- -print_final_stats=1 \
+	    build/fuzz/corpus/$* fuzz/seeds/$* 2>build/fuzz/$*.log || \
+	    { echo "fuzz: $* for $(SECONDS) s failed:"; tail -40 build/fuzz/$*.log; exit 1; }
+	@echo "fuzz: $* for $(SECONDS) s"
+	@grep -E "stat::number_of_executed_units" build/fuzz/$*.log | sed "s/^/fuzz: $*: /"
 
 fuzz: test-deps
 	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_SECONDS)
@@ -66,9 +87,12 @@ bench: bench-deps build
 	cmake --build --preset release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
 	@echo "== bench/bench_test_suite.sh"; bench/bench_test_suite.sh
+	@echo "== bench/bench_build.sh"; bench/bench_build.sh
 
+# gwpc and gwups in PREFIX/bin, their manual pages in PREFIX/share/man/man1 and
+# the systemd user unit gridward.service in PREFIX/share/systemd/user.
 install: build
-	cmake --install build/release --prefix $(PREFIX)
+	cmake --install build/release --prefix $(abspath $(PREFIX))
 
 clean:
 	rm -rf build

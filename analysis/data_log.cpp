@@ -25,13 +25,6 @@ int fail(data_log_reader& log, int result) {
     return result;
 }
 
-int read_word(crt::FILE* f, uint16_t& word) {
-    uint8_t b[2];
-    if (crt::fread(b, 1, 2, f) != 2) return 0;
-    word = uint16_t(b[0] | b[1] << 8);
-    return 1;
-}
-
 }  // namespace
 
 analysis_sample sample_at(const sample_table& table, int index) {
@@ -54,14 +47,43 @@ const char* data_log_message(int result) {
     }
 }
 
+int check_data_log_length(long length) {
+    if (length < data_header_length || (length - data_header_length) % data_record_length != 0)
+        return data_log_damaged;
+    return data_log_ok;
+}
+
+int check_data_log_start(const uint8_t* bytes, long n, uint16_t& hours) {
+    if (n < 2) return data_log_damaged;
+    if (uint16_t(bytes[0] | bytes[1] << 8) != data_log_version) return data_log_bad_version;
+    if (n < data_header_length) return data_log_damaged;
+    hours = uint16_t(bytes[2] | bytes[3] << 8);
+    if (n < data_header_length + data_record_length) return data_log_damaged;
+    return data_log_ok;
+}
+
+void start_timeline(data_log_timeline& line, const kit_time_stamp& first) {
+    line.reference = first;
+    line.year = 0;
+}
+
+int32_t place_on_timeline(data_log_timeline& line, kit_time_stamp& stamp) {
+    stamp.year = line.year;
+    int32_t seconds = kit_calendar_difference(&line.reference, &stamp);
+    if (seconds < 0) {
+        stamp.year = ++line.year;
+        seconds = kit_calendar_difference(&line.reference, &stamp);
+    }
+    return seconds;
+}
+
 int open_data_log(const char* path, data_log_reader& log) {
     log = data_log_reader{};
     // Opened for writing too, as gwlog's file always is: a read-only log is refused.
     log.file = crt::fopen(path, "r+b");
     if (!log.file) return data_log_not_found;
     long length = crt::filelength(log.file->handle);
-    if (length < data_header_length || (length - data_header_length) % data_record_length != 0)
-        return fail(log, data_log_damaged);
+    if (check_data_log_length(length) != data_log_ok) return fail(log, data_log_damaged);
     log.records = int((length - data_header_length) / data_record_length);
     // A longer log is read up to what one segment holds.
     int capacity = log.records < max_samples ? log.records : max_samples;
@@ -69,12 +91,10 @@ int open_data_log(const char* path, data_log_reader& log) {
     if (crt::allocmem(uint16_t(capacity * sample_bytes / 16 + 1), &segment) != -1)
         return fail(log, data_log_no_memory);
     log.table = sample_table{segment, capacity};
-    uint16_t version = 0;
-    if (!read_word(log.file, version)) return fail(log, data_log_damaged);
-    if (version != data_log_version) return fail(log, data_log_bad_version);
-    if (!read_word(log.file, log.hours)) return fail(log, data_log_damaged);
-    if (crt::fread(log.first, 1, data_record_length, log.file) != size_t(data_record_length))
-        return fail(log, data_log_damaged);
+    uint8_t start[data_header_length + data_record_length];
+    long n = long(crt::fread(start, 1, sizeof start, log.file));
+    if (int result = check_data_log_start(start, n, log.hours); result != data_log_ok) return fail(log, result);
+    std::memcpy(log.first, start + data_header_length, data_record_length);
     return data_log_ok;
 }
 
@@ -140,8 +160,10 @@ void format_analysis_title(int hours, char* out, int size) {
 
 void read_samples(data_log_reader& log, char temp_unit, analysis_summary& summary) {
     analysis_sample s;
-    kit_time_stamp reference, stamp;
-    convert_record(log.first, s, reference);
+    kit_time_stamp first, stamp;
+    convert_record(log.first, s, first);
+    data_log_timeline timeline;
+    start_timeline(timeline, first);
     s.time_s = 0;
     s.temperature = converted_temperature(s.temperature, temp_unit);
     put_sample(log.table, 0, s);
@@ -157,22 +179,13 @@ void read_samples(data_log_reader& log, char temp_unit, analysis_summary& summar
     summary.load_top = 125;
     summary.sample_count = 1;
 
-    // The records carry no year: a stamp before the first one has passed a New
-    // Year, and so have all records after it.
-    int year = 0;
     char record[data_record_length];
     while (summary.sample_count < log.table.capacity &&
            crt::fread(record, 1, data_record_length, log.file) == size_t(data_record_length)) {
         // A record without a time stamp has no place on the time axis, and
         // would turn the year for every record after it.
         if (!convert_record(record, s, stamp)) continue;
-        stamp.year = year;
-        int32_t seconds = kit_calendar_difference(&reference, &stamp);
-        if (seconds < 0) {
-            stamp.year = ++year;
-            seconds = kit_calendar_difference(&reference, &stamp);
-        }
-        s.time_s = seconds;
+        s.time_s = place_on_timeline(timeline, stamp);
         if (truncated(s.ac_in) > summary.ac_in_top) summary.ac_in_top = truncated(s.ac_in);
         if (truncated(s.ac_out) > summary.ac_out_top) summary.ac_out_top = truncated(s.ac_out);
         if (s.battery > summary.battery_top) summary.battery_top = s.battery;

@@ -70,6 +70,27 @@ struct data_log_reader {
 // Opens and checks the log at `path`, takes the table's block and reads the
 // header and the first record. data_log_ok, or the failure with nothing held.
 int open_data_log(const char* path, data_log_reader& log);
+
+// The checks of a log, in the order the loader makes them, for a reader that has
+// its bytes otherwise (the export from the host's side). The length first:
+// data_log_ok or data_log_damaged.
+int check_data_log_length(long length);
+// Then the header and the first record, from the `n` bytes at the log's start:
+// data_log_ok with the monitoring hours, data_log_damaged or data_log_bad_version.
+int check_data_log_start(const uint8_t* bytes, long n, uint16_t& hours);
+
+// Where the records stand on the time axis. They carry no year: the first one's
+// time stamp is the reference (year 0), and a stamp that comes before it has
+// passed a New Year, as have all the records after it.
+struct data_log_timeline {
+    kit_time_stamp reference{};
+    int year = 0;  // the year number the records have reached
+};
+// The first record's stamp is the reference.
+void start_timeline(data_log_timeline& line, const kit_time_stamp& first);
+// A later record's stamp, given the year number it stands in: its seconds from
+// the reference.
+int32_t place_on_timeline(data_log_timeline& line, kit_time_stamp& stamp);
 // Converts every record into the table (the first one already read, then the
 // rest while whole records come, up to the table's size), fills `summary` and
 // closes the file. The block stays taken until release_samples.

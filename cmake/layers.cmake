@@ -1,13 +1,16 @@
 # One static library per folder, and each sees only the folders below it.
 #
-#   gw_layer(NAME FOLDER DEPENDS lib... [SOURCES extra...])
+#   gw_layer(NAME FOLDER DEPENDS lib... [SOURCES extra...] [EXCLUDE file...])
 #
-# Its sources are the folder's .cpp files but tests (*_test.cpp) and a main.cpp.
+# Its sources are the folder's .cpp files but tests (*_test.cpp), a main.cpp and
+# the files named in EXCLUDE (compiled elsewhere, their objects in SOURCES).
 # A library is compiled against an include view of its own: a directory under
 # build/layers/NAME holding links to its own folder and to the folders of every
 # library it depends on, directly or not. An include of a folder above it does not
-# resolve, so the build refuses it ("No such file or directory"); a call into a
-# folder above it has nothing to link against.
+# resolve, so the build refuses it ("No such file or directory"). What a view
+# cannot stop, the tests in tests/layers.cmake do: an include that climbs out of
+# it with "..", and a call through a bare declaration into a library above, which
+# the whole program would link (they read the libraries' symbol tables).
 
 set(GW_LAYER_ROOT ${CMAKE_BINARY_DIR}/layers)
 
@@ -24,10 +27,24 @@ function(gw_view target folder)
   endforeach()
   list(REMOVE_DUPLICATES folders)
   set_target_properties(${target} PROPERTIES GW_FOLDERS "${folders}")
+  gw_view_of_folders(${target} ${folders})
+endfunction()
 
+# Gives `target` an include view of exactly the folders named (a folder inside
+# another named one comes with it).
+function(gw_view_of_folders target)
   set(view ${GW_LAYER_ROOT}/${target})
   file(REMOVE_RECURSE ${view})
-  foreach(f ${folders})
+  set(tops ${ARGN})
+  foreach(f ${ARGN})
+    foreach(other ${ARGN})
+      string(FIND "${f}" "${other}/" at)
+      if(at EQUAL 0)
+        list(REMOVE_ITEM tops ${f})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(f ${tops})
     get_filename_component(parent ${view}/${f} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${f} ${view}/${f} SYMBOLIC)
@@ -35,13 +52,46 @@ function(gw_view target folder)
   target_include_directories(${target} PRIVATE ${view})
 endfunction()
 
+# The layers below `target`, directly or not, as GW_BELOW; and `target` in the
+# list of layers (GW_LAYERS), which the tests read to check the libraries'
+# symbols against the graph.
+function(gw_below target)
+  set(below "")
+  foreach(dep ${ARGN})
+    if(TARGET ${dep})
+      get_target_property(deeper ${dep} GW_BELOW)
+      list(APPEND below ${dep})
+      if(deeper)
+        list(APPEND below ${deeper})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES below)
+  set_target_properties(${target} PROPERTIES GW_BELOW "${below}")
+  set_property(GLOBAL APPEND PROPERTY GW_LAYERS ${target})
+endfunction()
+
+# A library's files are compiled one by one, in every build: in a unit of
+# several files a name of one file's anonymous namespace can hide, without a
+# word, a name that a using-directive in the next file means (a printer's ESC
+# byte for the Esc key), and the tests would try other code than users run. With
+# GW_FUZZ the libraries carry the fuzzer's coverage (GW_COVERAGE_OPTIONS, set by
+# the top-level file).
 function(gw_layer name folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "(_test|/main)\\.cpp$")
+  foreach(file ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${folder}/${file})
+  endforeach()
   add_library(${name} STATIC ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  target_compile_options(${name} PRIVATE ${GW_COVERAGE_OPTIONS})
   gw_view(${name} ${folder} ${ARG_DEPENDS})
+  gw_below(${name} ${ARG_DEPENDS})
+  # Which layer a folder is, for its tests' view (tests/layers.cmake).
+  string(REPLACE "/" "_" key ${folder})
+  set_property(GLOBAL PROPERTY GW_LAYER_AT_${key} ${name})
 endfunction()
 
 # An executable whose main.cpp lives in `folder`, on top of `DEPENDS`.

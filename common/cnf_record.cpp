@@ -4,8 +4,8 @@
 
 namespace {
 
-// Field offsets in the file.
-constexpr int at_com1 = 0, at_link_direct = 8, at_dial_tone = 12, at_modem_init = 16, at_dial_command = 81,
+// Field offsets in the file (all of them, though some fields are read in a row).
+[[maybe_unused]] constexpr int at_com1 = 0, at_link_direct = 8, at_dial_tone = 12, at_modem_init = 16, at_dial_command = 81,
               at_phone_number = 85, at_monitor_hours = 129, at_temp_unit = 141;
 
 void put16(uint8_t* p, int16_t v) {

@@ -51,6 +51,16 @@ int frame_hex(const char* frame, int at, int n) {
     return v;
 }
 
+int record_decimal(const char* p, int n) {
+    while (n > 0 && *p == ' ') {
+        ++p;
+        --n;
+    }
+    int v = 0;
+    for (; n > 0 && *p >= '0' && *p <= '9'; --n) v = v * 10 + (*p++ - '0');
+    return v;
+}
+
 int frame_decimal(const char* frame, int at, int n) {
     int v = 0;
     for (int i = 0; i < n; ++i) v = v * 10 + (frame[at + i] - '0');

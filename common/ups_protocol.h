@@ -84,3 +84,6 @@ constexpr int temperature = 34;   // degrees Celsius, 4 characters ("-005" below
 constexpr int load = 38;          // percent, 3 characters
 }  // namespace record_at
 bool resident_status_record(const char* answer, int length, char record[resident_record_length + 1]);
+// gwlog's reading of a decimal field of a record (the runtime left): leading
+// blanks skipped, then the digits up to the first character that is not one.
+int record_decimal(const char* field, int n);

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,12 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "gwpc/log_export.h"
 #include "gwpc/programs.h"
 #include "gwpc/usage.h"
 #include "nut/nut_server.h"
 #include "pc/boot/computer.h"
 #include "pc/boot/options.h"
+#include "pc/boot/stop_signals.h"
 #include "pc/devices/pty_line.h"
+#include "pc/front/notices.h"
 #include "pc/front/terminal.h"
 #if GW_WINDOW
 #include "pc/window/window.h"
@@ -25,6 +30,10 @@
 #endif
 #include "pc/script/control.h"
 #include "pc/script/runner.h"
+#include "watch/notify_command.h"
+#include "watch/resident_watch.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -39,7 +48,9 @@ int refuse(const std::string& why) {
     return 2;
 }
 
-void tell(const std::string& line) { std::fprintf(stderr, "gwpc: %s\n", line.c_str()); }
+// A notice to the user: a line on standard error, kept for a frontend that
+// covers the terminal to show again.
+void tell(pc::notice_board& notices, const std::string& line) { notices.say("%s", line.c_str()); }
 
 bool make_dirs(const std::string& path) {
     for (size_t i = 1; i <= path.size(); ++i) {
@@ -60,23 +71,23 @@ bool provide_drive_dir(const std::string& dir, bool& made, std::string& error) {
     return false;
 }
 
-void tell_where_a_new_drive_is(const std::string& dir) {
+void tell_where_a_new_drive_is(pc::notice_board& notices, const std::string& dir) {
     char* where = ::realpath(dir.c_str(), nullptr);
-    tell(std::string("drive C: is the new directory ") + (where ? where : dir.c_str()));
+    tell(notices, std::string("drive C: is the new directory ") + (where ? where : dir.c_str()));
     std::free(where);
 }
 
 // The terminal was chosen because there is no display to open a window on, not
 // because the options asked for it.
-void tell_if_terminal_for_want_of_a_display(const pc::gwpc_options& o) {
+void tell_if_terminal_for_want_of_a_display(pc::notice_board& notices, const pc::gwpc_options& o) {
     if (o.frontend == pc::frontend_kind::terminal && !o.was_given("--frontend"))
-        tell("no display (DISPLAY is not set); using the terminal");
+        tell(notices, "no display (DISPLAY is not set); using the terminal");
 }
 
 // The VNC password, read before anything listens: a PC that will not start
 // opens nothing.
-bool read_vnc_password([[maybe_unused]] const pc::gwpc_options& o, [[maybe_unused]] std::string& password,
-                       std::string& error) {
+bool read_vnc_password([[maybe_unused]] pc::notice_board& notices, [[maybe_unused]] const pc::gwpc_options& o,
+                       [[maybe_unused]] std::string& password, std::string& error) {
 #if GW_VNC
     if (o.vnc_password_file.empty()) return true;
     if (!pc::read_vnc_password(o.vnc_password_file, password, error)) {
@@ -84,7 +95,7 @@ bool read_vnc_password([[maybe_unused]] const pc::gwpc_options& o, [[maybe_unuse
         return false;
     }
     if (password.size() > pc::vnc_password_counts)
-        tell("VNC viewers check only the first " + std::to_string(pc::vnc_password_counts) +
+        tell(notices, "VNC viewers check only the first " + std::to_string(pc::vnc_password_counts) +
              " characters of the password");
     return true;
 #else
@@ -101,17 +112,17 @@ struct window_ptr {};  // this build has none
 #endif
 
 // The window, when the options ask for one; the terminal when it cannot open.
-window_ptr open_window(pc::gwpc_options& o) {
+window_ptr open_window(pc::notice_board& notices, pc::gwpc_options& o) {
     window_ptr window;
     if (o.frontend != pc::frontend_kind::window) return window;
 #if GW_WINDOW
     window = std::make_unique<pc::window_frontend>();
     std::string error;
     if (window->start(error)) return window;
-    tell(error + "; using the terminal");
+    tell(notices, error + "; using the terminal");
     window.reset();
 #else
-    tell("this build has no window (built without SDL2); using the terminal");
+    tell(notices, "this build has no window (built without SDL2); using the terminal");
 #endif
     o.frontend = pc::frontend_kind::terminal;
     return window;
@@ -119,15 +130,16 @@ window_ptr open_window(pc::gwpc_options& o) {
 
 // The PC with its programs on its drive: its far ends and printers set up (each
 // that cannot be says why), its pseudo-terminals named, drive C: given what it lacks.
-bool set_up_pc(pc::computer& pc, bool new_drive, std::string& error) {
+bool set_up_pc(pc::notice_board& notices, pc::computer& pc, bool new_drive, std::string& error) {
     error = pc.com.errors() + pc.printer_errors();
     if (!error.empty()) return false;
     for (int i = 0; i < 4; ++i)
         if (pc::devices::pty_line* p = pc.com.pty(i))
-            tell("COM" + std::to_string(i + 1) + " is the pseudo-terminal " + p->path());
+            tell(notices, "COM" + std::to_string(i + 1) + " is the pseudo-terminal " + p->path() +
+                              (p->link().empty() ? "" : " (link " + p->link() + ")"));
     pc::install_system_programs(pc);
     if (!pc.prepare_drive(error)) return false;
-    if (new_drive) tell_where_a_new_drive_is(pc.cfg.drive_dir);
+    if (new_drive) tell_where_a_new_drive_is(notices, pc.cfg.drive_dir);
     return true;
 }
 
@@ -141,16 +153,23 @@ struct keyboard_sink : pc::input_sink {
 // What drives the PC, shows it and lets others watch it, beside the window: each
 // lives as long as the PC runs.
 struct host_side {
-    explicit host_side(pc::computer& p) : pc(p), sink(p) {}
+    host_side(pc::computer& p, pc::notice_board& n) : pc(p), notices(n), sink(p) {}
     pc::computer& pc;
+    pc::notice_board& notices;
     keyboard_sink sink;
     std::unique_ptr<pc::script::runner> script, control_runner;
     std::unique_ptr<pc::script::control_socket> control;
+    // gwlog as the host sees it, shared by the faces that tell what it knows.
+    watch::resident_watch gwlog{pc};
     std::unique_ptr<nut::nut_server> nut_server;
+    std::unique_ptr<watch::notify_command> notify;
     std::unique_ptr<pc::terminal_frontend> term;
 #if GW_VNC
     std::unique_ptr<pc::vnc_server> vnc;
 #endif
+    // Last, so it is the first to go: the signals' handling of before comes back
+    // while the terminal's is still there to take it.
+    pc::stop_signals signals;
 };
 
 // The scenario of --script, started to end the PC when it is done.
@@ -175,9 +194,25 @@ bool open_control(host_side& h, const std::string& socket_path, std::string& err
 }
 
 bool open_nut(host_side& h, const pc::gwpc_options& o, std::string& error) {
-    h.nut_server = std::make_unique<nut::nut_server>(h.pc, std::string("gwpc ") + GW_VERSION + " - GridWard's NUT server");
+    h.nut_server = std::make_unique<nut::nut_server>(h.pc, h.gwlog,
+                                                     std::string("gwpc ") + GW_VERSION + " - GridWard's NUT server");
     if (!h.nut_server->open(o.nut, o.nut_users, error)) return false;
-    tell("NUT server on " + h.nut_server->address() + ", UPS " + nut::ups_name);
+    tell(h.notices, "NUT server on " + h.nut_server->address() + ", UPS " + nut::ups_name);
+    return true;
+}
+
+// gwlog's events where the host looks: a line on stderr each, a command run for each.
+bool tell_events(host_side& h, const pc::gwpc_options& o, std::string& error) {
+    pc::notice_board& notices = h.notices;
+    if (o.event_log) h.gwlog.on_event([&notices](const watch::logged_event& e) { tell(notices, e.time + " " + e.text); });
+    if (o.notify.empty()) return true;
+    h.notify = std::make_unique<watch::notify_command>(o.notify, [&notices](const std::string& line) { tell(notices, line); });
+    if (!h.notify->check(error)) return false;
+    h.gwlog.on_event([&n = *h.notify](const watch::logged_event& e) { n.event(e); });
+    pc::host_source reaper;
+    reaper.input = false;
+    reaper.service = [&n = *h.notify] { n.service(); };
+    h.pc.m.add_host_source(std::move(reaper));
     return true;
 }
 
@@ -191,6 +226,8 @@ std::string graphics_status(const pc::gwpc_options& o) {
 
 bool open_terminal(host_side& h, const pc::gwpc_options& o, std::string& error) {
     h.term = std::make_unique<pc::terminal_frontend>(0, 1, o.pc.mouse);
+    // In real time the notices stay in view a moment before the screen covers them.
+    h.term->keep_notices(h.notices, o.pc.time == pc::time_mode::real_time ? 2000ms : 0ms);
     if (!h.term->start(error)) return error += " (try --frontend headless with --script)", false;
     pc::computer& pc = h.pc;
     pc::terminal_frontend& term = *h.term;
@@ -255,9 +292,9 @@ bool open_vnc(host_side& h, const pc::gwpc_options& o, const std::string& passwo
     h.vnc = std::make_unique<pc::vnc_server>(h.pc.m, h.pc.adapter, h.sink);
     if (!h.vnc->open(v, error)) return false;
     h.vnc->join_present();
-    tell("VNC server on " + v.address + ":" + std::to_string(v.port));
+    tell(h.notices, "VNC server on " + v.address + ":" + std::to_string(v.port));
     if (!v.web_dir.empty())
-        tell("in a browser: http://" + v.address + ":" + std::to_string(v.web_port) + "/vnc.html?host=" + v.address +
+        tell(h.notices, "in a browser: http://" + v.address + ":" + std::to_string(v.web_port) + "/vnc.html?host=" + v.address +
              "&port=" + std::to_string(v.port) + "&path=");
     return true;
 }
@@ -268,6 +305,9 @@ bool open_host_side(host_side& h, const pc::gwpc_options& o, [[maybe_unused]] wi
                     [[maybe_unused]] const std::string& vnc_password, std::string& error) {
     if (!o.script.empty() && !load_script(h, o.script, error)) return false;
     if (!o.control_socket.empty() && !open_control(h, o.control_socket, error)) return false;
+    // The NUT server's clients want readings a second old at most.
+    h.gwlog.keep_watching(o.nut.empty() ? watch::poll_period : watch::look_interval);
+    if (!tell_events(h, o, error)) return false;
     if (!o.nut.empty() && !open_nut(h, o, error)) return false;
     if (o.frontend == pc::frontend_kind::terminal && !open_terminal(h, o, error)) return false;
 #if GW_WINDOW
@@ -276,8 +316,19 @@ bool open_host_side(host_side& h, const pc::gwpc_options& o, [[maybe_unused]] wi
 #if GW_VNC
     if (o.vnc_port && !open_vnc(h, o, vnc_password, error)) return false;
 #endif
-    return true;
+    // After the terminal, whose own handling a second signal then has.
+    return h.signals.install(h.pc.m, error);
 }
+
+// The PC ended by itself (EXIT at the prompt), not by a signal, a scenario, the
+// control socket or a fault.
+bool ended_by_itself(const pc::computer& pc, const host_side& h, int status) {
+    if (status != 0 || !pc.diagnostic().empty() || h.signals.caught()) return false;
+    return !(h.script && h.script->stopped_the_pc()) && !(h.control_runner && h.control_runner->stopped_the_pc());
+}
+
+// How long, at most, gwpc waits at its end for the commands told of events.
+constexpr std::chrono::seconds notify_grace{3};
 
 // Boots the PC and runs it until it stops; its exit status.
 int run_until_it_stops(pc::computer& pc, host_side& h, [[maybe_unused]] window_ptr& window) {
@@ -286,20 +337,31 @@ int run_until_it_stops(pc::computer& pc, host_side& h, [[maybe_unused]] window_p
 #if GW_WINDOW
     if (window) window->stop();
 #endif
-    if (!pc.diagnostic().empty()) tell(pc.diagnostic());
+    // What gwlog logged last, its shutdown as its macro typed EXIT among it.
+    h.gwlog.last_look();
+    if (!pc.diagnostic().empty()) tell(h.notices, pc.diagnostic());
+    if (int sig = h.signals.caught()) tell(h.notices, std::string("stopped by SIG") + sigabbrev_np(sig));
+    if (ended_by_itself(pc, h, status) && h.gwlog.shutdown_logged()) {
+        tell(h.notices, "gwlog activated its shutdown and the PC has ended: exit status " +
+                            std::to_string(gwpc::shutdown_status));
+        status = gwpc::shutdown_status;
+    }
+    if (h.notify) h.notify->finish(notify_grace);
     return status;
 }
 
 int run_gwpc(pc::gwpc_options& o) {
     std::string error, vnc_password;
     bool new_drive = false;
+    pc::notice_board notices;
+    for (const std::string& warning : o.warnings) tell(notices, warning);
     if (!provide_drive_dir(o.pc.drive_dir, new_drive, error)) return refuse(error);
-    tell_if_terminal_for_want_of_a_display(o);
-    if (!read_vnc_password(o, vnc_password, error)) return refuse(error);
-    window_ptr window = open_window(o);
+    tell_if_terminal_for_want_of_a_display(notices, o);
+    if (!read_vnc_password(notices, o, vnc_password, error)) return refuse(error);
+    window_ptr window = open_window(notices, o);
     pc::computer pc(o.pc);
-    if (!set_up_pc(pc, new_drive, error)) return refuse(error);
-    host_side h(pc);
+    if (!set_up_pc(notices, pc, new_drive, error)) return refuse(error);
+    host_side h(pc, notices);
     if (!open_host_side(h, o, window, vnc_password, error)) return refuse(error);
     return run_until_it_stops(pc, h, window);
 }
@@ -310,14 +372,22 @@ int main(int argc, char** argv) {
     pc::gwpc_options o;
     o.pc.drive_dir = gwpc::default_drive_dir();
     std::string error;
-    if (!pc::parse_options(pc::command_line_words(argc, argv), o, error)) return refuse(error);
+    if (!pc::parse_options_and_file(pc::command_line_words(argc, argv), gwpc::default_config_file(), o, error))
+        return refuse(error);
     if (o.version) {
         std::printf("gwpc %s\n", GW_VERSION);
         return 0;
     }
     if (o.help) {
-        std::fputs(gwpc::usage(), stdout);
+        std::fputs(gwpc::usage(gwpc::default_config_file()).c_str(), stdout);
         return 0;
+    }
+    if (!o.export_log.empty()) {
+        gwpc::export_kind what = o.export_log == "data"    ? gwpc::export_kind::data
+                                 : o.export_log == "saved" ? gwpc::export_kind::saved
+                                                           : gwpc::export_kind::events;
+        gwpc::export_format format = o.export_format == "json" ? gwpc::export_format::json : gwpc::export_format::csv;
+        return gwpc::export_log(o.pc.drive_dir, what, format, stdout, stderr);
     }
     return run_gwpc(o);
 }

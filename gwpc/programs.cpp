@@ -24,7 +24,7 @@ void install_system_programs(computer& pc) {
                   }});
     programs.add({"GWLOG", "GWLOG.EXE", 0x0400, gwlog::make_program});
     programs.add({"GWMACRO", "GWMACRO.EXE", 0x0400, gwmacro::make_program});
-    pc.setup.directory = "\\GRIDWARD";
+    pc.setup.directory = gridward_directory;
     pc.setup.files.assign(gridward_files, gridward_files + gridward_files_count);
 }
 

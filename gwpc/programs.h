@@ -4,6 +4,9 @@
 
 namespace pc {
 
+// The programs' directory on drive C:, a DOS path from the root.
+constexpr char gridward_directory[] = "\\GRIDWARD";
+
 // Registers gridward, gwlog and gwmacro and sets what C:\GRIDWARD gets on a new
 // drive: their program files and the program directory's own files (screen file,
 // help file, logo), which the binary carries.

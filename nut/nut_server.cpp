@@ -2,16 +2,32 @@
 
 namespace nut {
 
-nut_server::nut_server(pc::computer& pc, std::string version, pc::net::line_limits limits)
+ups_view view_of(const watch::resident_watch& watch, pc::nanoseconds now) {
+    ups_view view;
+    if (!watch.resident()) return view;
+    bool shutdown = watch.shutdown_logged();
+    // Once gwlog has begun its shutdown it polls no more, for good: its last record
+    // is what it knows, not a sign of a lost UPS.
+    const std::string& record = watch.record();
+    bool stale = record.empty() || (!shutdown && (now - watch.record_seen() > watch::poll_period ||
+                                                  now - watch.clock_moved() > 3 * watch::poll_period));
+    view.state = stale ? ups_view::data::stale : ups_view::data::fresh;
+    if (!stale) view.variables = ups_variables(record, watch.settings(), shutdown);
+    return view;
+}
+
+nut_server::nut_server(pc::computer& pc, watch::resident_watch& watch, std::string version,
+                       pc::net::line_limits limits)
     : pc_(pc),
-      watch_(pc),
+      watch_(watch),
       server_(
           pc.m, limits,
           [this](const std::string& peer) { return std::make_unique<nut_session>(service_, peer); },
           // NUT has no word of its own for a full server.
           "ERR ACCESS-DENIED") {
-    service_.view = &watch_.view();
+    service_.view = &view_;
     service_.version = std::move(version);
+    watch_.on_look([this] { view_ = view_of(watch_, pc_.m.now()); });
 }
 
 bool nut_server::open(const std::string& where, const std::string& users_file, std::string& error) {
@@ -22,15 +38,6 @@ bool nut_server::open(const std::string& where, const std::string& users_file, s
     }
     if (!server_.listen(where_, error)) return error = "NUT server: " + error, false;
     where_.port = server_.port();
-    pc::host_source looks;
-    looks.input = false;
-    looks.service = [this] {
-        pc::nanoseconds now = pc_.m.now();
-        if (now < next_look_) return;
-        next_look_ = now + look_interval;
-        watch_.look();
-    };
-    pc_.m.add_host_source(std::move(looks));
     return true;
 }
 

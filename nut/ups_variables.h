@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "watch/resident_settings.h"
+
 namespace nut {
 
 constexpr char ups_name[] = "gridward";
 
-// gwlog's settings from GRIDWARD.CNF, bounded as gwlog bounds its own copy.
-struct resident_settings {
-    bool known = false;         // the file could be read
-    int runtime_threshold = 0;  // minutes of runtime left that start the shutdown
-    int off_delay = 0;          // minutes from the shutdown to the output going off
-};
+using watch::resident_settings;
 
 struct variable {
     std::string name, value;

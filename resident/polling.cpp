@@ -32,16 +32,6 @@ const char* const event_texts[21] = {
     "Communications Retry.          \r\n",
 };
 
-int decimal(const char* p, int n) {
-    while (n > 0 && *p == ' ') {
-        ++p;
-        --n;
-    }
-    int v = 0;
-    for (; n > 0 && *p >= '0' && *p <= '9'; --n) v = v * 10 + (*p++ - '0');
-    return v;
-}
-
 }  // namespace
 
 void resident::bell() { crt::printf("\a"); }
@@ -170,7 +160,7 @@ void resident::alarm_job() {
             bell();
         }
         if (cnf_.shutdown_on_runtime) {
-            int runtime = decimal(status + 30, 4);
+            int runtime = record_decimal(status + 30, 4);
             if (runtime <= cnf_.runtime_threshold && !runtime_skip_ && !shutdown_started_) {
                 schedule(&resident::shutdown_job, 10);
                 return;

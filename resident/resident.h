@@ -34,12 +34,21 @@ public:
 private:
     using job = void (resident::*)();
 
-    // Start-up and installation.
+    // Start-up and installation, in the order main takes the steps. A step that
+    // can fail prints why and gives 0.
     uint8_t scan_identifiers(bool& already_resident);
+    int ask_resident_copy(uint8_t id, int argc, char** argv);  // unload it, or say it is there; the status
+    void build_paths(const char* start_path);
+    int read_configuration();
+    void take_settings();  // what start-up takes from the record, bounded
+    int port_listed();     // a port number that the BIOS lists
     void guard_start_up();  // own Ctrl-C and critical-error handlers while the link's hooks stand
     int open_and_test_ups();
     void set_ups_clock();
+    void start_logs();  // the data log moved aside and begun anew, the start logged
+    void start_scheduler();
     void install_hooks();
+    [[noreturn]] void stay_resident();
     int fail(const char* message);  // closes the link, prints, returns 1
 
     // Scheduling.

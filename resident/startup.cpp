@@ -51,19 +51,7 @@ int resident::fail(const char* message) {
 int resident::main(int argc, char** argv) {
     bool already_resident = false;
     uint8_t id = scan_identifiers(already_resident);
-    if (already_resident) {
-        if (argc > 1 && argv[1][0] == '/' && (argv[1][1] == 'U' || argv[1][1] == 'u')) {
-            crt::regs r;
-            r.ah = id;
-            r.al = MUX_UNLOAD;
-            r.cx = r.dx = 0;
-            crt::int86(0x2F, &r, &r);
-            // The resident copy answers AX = 1 when it cannot leave.
-            return r.ax == 1 ? 1 : 0;
-        }
-        crt::printf("\nZOLVAN GridWard is already resident.\n\a");
-        return 1;
-    }
+    if (already_resident) return ask_resident_copy(id, argc, argv);
     if (id == 0) {
         crt::printf("\nCan't install TSR.\n\a");
         return 1;
@@ -74,25 +62,60 @@ int resident::main(int argc, char** argv) {
         crt::printf("\nUsage: GWLOG\n\a");
         return 1;
     }
+    build_paths(argv[0]);
+    if (!read_configuration()) return 1;
+    take_settings();
+    if (!port_listed()) return 1;
+    crt::printf("\nMonitoring UPS on COM%d.\n", port_index_ + 1);
 
-    program_directory(argv[0], dir_, sizeof dir_);
+    guard_start_up();
+    int status = open_and_test_ups();
+    if (status) return status;
+    set_ups_clock();
+    start_logs();
+    start_scheduler();
+    install_hooks();
+    stay_resident();
+}
+
+int resident::ask_resident_copy(uint8_t id, int argc, char** argv) {
+    if (argc > 1 && argv[1][0] == '/' && (argv[1][1] == 'U' || argv[1][1] == 'u')) {
+        crt::regs r;
+        r.ah = id;
+        r.al = MUX_UNLOAD;
+        r.cx = r.dx = 0;
+        crt::int86(0x2F, &r, &r);
+        // The resident copy answers AX = 1 when it cannot leave.
+        return r.ax == 1 ? 1 : 0;
+    }
+    crt::printf("\nZOLVAN GridWard is already resident.\n\a");
+    return 1;
+}
+
+void resident::build_paths(const char* start_path) {
+    program_directory(start_path, dir_, sizeof dir_);
     program_path(event_log_path_, sizeof event_log_path_, dir_, event_log_file_name);
     program_path(data_log_path_, sizeof data_log_path_, dir_, data_log_file_name);
     program_path(data_save_path_, sizeof data_save_path_, dir_, data_save_file_name);
     program_path(cnf_path_, sizeof cnf_path_, dir_, cnf_file_name);
     load_ups_access_codes(dir_, codes_);
+}
 
+int resident::read_configuration() {
     // Read only: a read-only GRIDWARD.CNF, or a read-only drive, is no reason not to start.
     crt::FILE* f = crt::fopen(cnf_path_, "rb");
     if (!f) {
         crt::printf("\nConfiguration file missing:\nRun GridWard first.\n\a");
-        return 1;
+        return 0;
     }
     uint8_t bytes[cnf_file_size] = {};
     crt::fread(bytes, 1, cnf_file_size, f);
     crt::fclose(f);
     cnf_decode(bytes, cnf_);
+    return 1;
+}
 
+void resident::take_settings() {
     monitor_hours_ = cnf_.monitor_hours;
     port_index_ = port_index(cnf_);
     cnf_bound_for_resident(cnf_);
@@ -100,21 +123,19 @@ int resident::main(int argc, char** argv) {
         crt::printf("\nDefault used: total monitoring time is 8 hours.\n\a");
         monitor_hours_ = 8;
     }
+}
+
+int resident::port_listed() {
     if (port_index_ > 3 || port_index_ < 0) {
         crt::printf("\nInvalid serial port number.\n\a");
-        return 1;
+        return 0;
     }
-    if (!uart::port_present(port_index_)) {
-        crt::printf("\nCOM%d not found.\n\a", port_index_ + 1);
-        return 1;
-    }
-    crt::printf("\nMonitoring UPS on COM%d.\n", port_index_ + 1);
+    if (uart::port_present(port_index_)) return 1;
+    crt::printf("\nCOM%d not found.\n\a", port_index_ + 1);
+    return 0;
+}
 
-    guard_start_up();
-    int status = open_and_test_ups();
-    if (status) return status;
-    set_ups_clock();
-
+void resident::start_logs() {
     crt::remove(data_save_path_);
     crt::rename(data_log_path_, data_save_path_);
     status_record_ = crt::static_data(status_record_length + 1);
@@ -128,14 +149,17 @@ int resident::main(int argc, char** argv) {
     // learns which of them it cannot write.
     if (!logged) crt::printf("\nCannot write %s:\nevents are not logged.\n\a", event_log_path_);
     if (!created) crt::printf("\nCannot write %s:\ndata are not recorded.\n\a", data_log_path_);
+}
 
+void resident::start_scheduler() {
     period_countdown_ = 10;
     job_countdown_ = 0;
     record_divider_ = 1;
     current_job_ = &resident::poll_job;
     crt::poke(macro_area_.seg, macro_area_.off, 0);
+}
 
-    install_hooks();
+void resident::stay_resident() {
     uint16_t ss = crt::stack_segment(), sp = crt::stack_pointer();
     // Everything from the PSP up to 4096 bytes above the stack pointer.
     crt::keep(0, uint16_t((ss - crt::psp()) + (sp + 2048) / 16 + 2048 / 16));

@@ -52,8 +52,8 @@ struct adapter {
     }
 };
 
-uint8_t bda8(const machine& m, uint16_t off) { return m.mem.read8(bda::base + off); }
-uint16_t bda16(const machine& m, uint16_t off) { return m.mem.read16(bda::base + off); }
+uint8_t bda_byte(const machine& m, uint16_t off) { return m.mem.read8(bda::base + off); }
+uint16_t bda_word(const machine& m, uint16_t off) { return m.mem.read16(bda::base + off); }
 
 // ---- mode 10h ----
 
@@ -61,12 +61,12 @@ TEST(ega_mode, mode_10h_data_area_and_query) {
     adapter a;
     a.graphics();
     EXPECT_TRUE(a.v.graphics());
-    EXPECT_EQ(bda8(a.m, bda::video_mode), 0x10);
-    EXPECT_EQ(bda16(a.m, bda::video_columns), 80);
-    EXPECT_EQ(bda16(a.m, bda::video_page_size), 0x8000);
-    EXPECT_EQ(bda8(a.m, bda::video_rows), 24);
-    EXPECT_EQ(bda16(a.m, bda::char_height), 14);
-    EXPECT_EQ(bda16(a.m, bda::crtc_base), 0x3D4);
+    EXPECT_EQ(bda_byte(a.m, bda::video_mode), 0x10);
+    EXPECT_EQ(bda_word(a.m, bda::video_columns), 80);
+    EXPECT_EQ(bda_word(a.m, bda::video_page_size), 0x8000);
+    EXPECT_EQ(bda_byte(a.m, bda::video_rows), 24);
+    EXPECT_EQ(bda_word(a.m, bda::char_height), 14);
+    EXPECT_EQ(bda_word(a.m, bda::crtc_base), 0x3D4);
     regs q = a.call(0x0F);
     EXPECT_EQ(q.al, 0x10);
     EXPECT_EQ(q.ah, 80);
@@ -102,7 +102,7 @@ TEST(ega_mode, pages_and_mode_sets) {
     a.call(0x00, 0x07);  // refused: no count
     EXPECT_EQ(a.card.mode_sets(), sets + 1);
     a.call(0x05, 1);  // mode 10h has one page here
-    EXPECT_EQ(bda8(a.m, bda::active_page), 0);
+    EXPECT_EQ(bda_byte(a.m, bda::active_page), 0);
 }
 
 // ---- palette ----

@@ -23,6 +23,7 @@ std::unique_ptr<line_backend> make_far_end(machine& m, int index, const std::str
     if (spec == "modem") return std::make_unique<sim::modem>(m, name + " modem", clock_at_boot);
     if (spec == "loop") return std::make_unique<loop_plug>();
     if (spec == "pty") return opened(std::make_unique<pty_line>(m));
+    if (spec.rfind("pty:", 0) == 0) return opened(std::make_unique<pty_line>(m, spec.substr(4)));
     if (spec.rfind("tty:", 0) == 0) return opened(std::make_unique<tty_line>(m, spec.substr(4)));
     bool listen = spec.rfind("listen:", 0) == 0;
     if (listen || spec.rfind("tcp:", 0) == 0) {

@@ -1,6 +1,6 @@
 #pragma once
 // What a --comN spec puts at the far end of a serial cable: "ups[:type0|:type1]",
-// "modem", "tty:DEVICE", "pty", "tcp:HOST:PORT", "listen:PORT" or "loop".
+// "modem", "tty:DEVICE", "pty[:LINK]", "tcp:HOST:PORT", "listen:PORT" or "loop".
 #include <ctime>
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #include "pc/boot/options.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +55,7 @@ std::time_t host_local_now() {
 bool com_spec_valid(const std::string& s) {
     for (const char* fixed : {"ups", "ups:type0", "ups:type1", "modem", "pty", "loop", "none"})
         if (s == fixed) return true;
-    for (const char* prefix : {"tty:", "tcp:", "listen:"})
+    for (const char* prefix : {"tty:", "pty:", "tcp:", "listen:"})
         if (s.rfind(prefix, 0) == 0 && s.size() > std::strlen(prefix)) return true;
     return false;
 }
@@ -90,6 +91,8 @@ struct option {
     const char* name;
     bool takes_value;
     take_fn take;
+    // Only on the command line: what reads the file, or ends gwpc at once.
+    bool command_line_only = false;
 };
 
 bool fail(std::string& error, std::string why) {
@@ -232,6 +235,38 @@ bool take_nut_users(gwpc_options& o, const std::string&, const std::string& v, s
     return take_named(o.nut_users, v, error, "--nut-users needs a file");
 }
 
+bool take_event_log(gwpc_options& o, const std::string& name, const std::string&, std::string&) {
+    o.event_log = name == "--event-log";
+    return true;
+}
+
+bool take_notify(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    if (v.find_first_not_of(" \t") == std::string::npos) return fail(error, "--notify needs a command");
+    o.notify = v;
+    return true;
+}
+
+bool take_export(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    if (v != "data" && v != "saved" && v != "events") return fail(error, "--export takes data, saved or events");
+    o.export_log = v;
+    return true;
+}
+
+bool take_format(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    if (v != "csv" && v != "json") return fail(error, "--format takes csv or json");
+    o.export_format = v;
+    return true;
+}
+
+bool take_config(gwpc_options& o, const std::string&, const std::string& v, std::string& error) {
+    return take_named(o.config_file, v, error, "--config needs a file");
+}
+
+bool take_no_config(gwpc_options& o, const std::string&, const std::string&, std::string&) {
+    o.no_config = true;
+    return true;
+}
+
 bool take_help(gwpc_options& o, const std::string&, const std::string&, std::string&) {
     o.help = true;
     return true;
@@ -270,9 +305,16 @@ const option options[] = {
     {"--control", true, take_control},
     {"--nut", true, take_nut},
     {"--nut-users", true, take_nut_users},
-    {"--help", false, take_help},
-    {"-h", false, take_help},
-    {"--version", false, take_version},
+    {"--event-log", false, take_event_log},
+    {"--no-event-log", false, take_event_log},
+    {"--notify", true, take_notify},
+    {"--export", true, take_export, true},
+    {"--format", true, take_format},
+    {"--config", true, take_config, true},
+    {"--no-config", false, take_no_config, true},
+    {"--help", false, take_help, true},
+    {"-h", false, take_help, true},
+    {"--version", false, take_version, true},
 };
 
 const option* find_option(const std::string& name) {
@@ -294,7 +336,24 @@ bool check_together(const gwpc_options& o, std::string& error) {
     if (!o.vnc_web.empty() && vnc_web_port(o.vnc_port) < 1)
         return fail(error, "--vnc-web serves its page on the VNC port less 100: give --vnc a port above 100");
     if (!o.nut_users.empty() && o.nut.empty()) return fail(error, "--nut-users needs --nut");
+    if (o.was_given("--format") && o.export_log.empty()) return fail(error, "--format needs --export");
+    if (!o.config_file.empty() && o.no_config) return fail(error, "--config and --no-config: give one of them");
     return true;
+}
+
+// A serial line to the host's side: its far end keeps the host's time.
+bool host_line(const std::string& spec) {
+    if (spec == "pty") return true;
+    for (const char* prefix : {"tty:", "tcp:", "listen:"})
+        if (spec.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+// The first port with a host line, or -1.
+int first_host_line(const gwpc_options& o) {
+    for (size_t i = 0; i < o.pc.com.size(); ++i)
+        if (host_line(o.pc.com[i])) return int(i);
+    return -1;
 }
 
 bool display_present() {
@@ -310,10 +369,55 @@ frontend_kind default_frontend(const gwpc_options& o) {
     return display_present() ? frontend_kind::window : frontend_kind::terminal;
 }
 
-// Virtual time for a PC no one watches; a VNC viewer watches in real time.
+// Virtual time for a PC no one watches; a VNC viewer watches in real time, and so
+// does the far end of a host line (a real UPS, a program on a pty), whose bytes
+// come at the host's pace.
 time_mode default_time(const gwpc_options& o) {
-    return o.frontend == frontend_kind::headless && !o.vnc_port ? time_mode::virtual_time : time_mode::real_time;
+    if (first_host_line(o) >= 0 || o.vnc_port) return time_mode::real_time;
+    return o.frontend == frontend_kind::headless ? time_mode::virtual_time : time_mode::real_time;
 }
+
+// A host line in virtual time, because the options asked for it.
+void warn_of_a_host_line_in_virtual_time(gwpc_options& o) {
+    int port = first_host_line(o);
+    if (port < 0 || o.pc.time != time_mode::virtual_time) return;
+    o.warnings.push_back("COM" + std::to_string(port + 1) + " is a host line (" + o.pc.com[size_t(port)] +
+                         "): in virtual time its far end meets the PC at the wrong speed (real time is the "
+                         "default with a host line)");
+}
+
+std::string trimmed(std::string_view s) {
+    size_t begin = s.find_first_not_of(" \t\r");
+    if (begin == std::string_view::npos) return {};
+    size_t end = s.find_last_not_of(" \t\r");
+    return std::string(s.substr(begin, end - begin + 1));
+}
+
+// One line of an option file into `out`; false with the reason.
+bool read_option_line(std::string_view line, gwpc_options& o, std::string& error) {
+    std::string text = trimmed(line);
+    size_t gap = text.find_first_of(" \t");
+    std::string name = text.substr(0, gap);
+    std::string value = gap == std::string::npos ? std::string() : trimmed(std::string_view(text).substr(gap));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (name.rfind("--", 0) == 0) name.erase(0, 2);
+    const option* opt = name.empty() || name[0] == '-' ? nullptr : find_option("--" + name);
+    if (!opt) return fail(error, "unknown option \"" + name + "\" (see --help)");
+    if (opt->command_line_only) return fail(error, name + " is for the command line only");
+    if (opt->takes_value && value.empty()) return fail(error, name + " needs a value");
+    if (!opt->takes_value && !value.empty()) return fail(error, name + " takes no value (\"" + value + "\")");
+    if (!opt->take(o, opt->name, value, error)) return false;
+    o.given.insert(opt->name);
+    return true;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// An option file holds a few lines: anything longer is not one.
+constexpr off_t options_file_max = 64 * 1024;
 
 }  // namespace
 
@@ -341,9 +445,74 @@ bool settle_options(gwpc_options& o, std::string& error) {
     if (!check_together(o, error)) return false;
     if (!o.was_given("--frontend")) o.frontend = default_frontend(o);
     if (!o.was_given("--time")) o.pc.time = default_time(o);
+    else warn_of_a_host_line_in_virtual_time(o);
+    // On stderr where nothing draws on the terminal, unless told.
+    if (!o.was_given("--event-log") && !o.was_given("--no-event-log"))
+        o.event_log = o.frontend == frontend_kind::headless;
     if (!o.was_given("--video") && o.frontend == frontend_kind::terminal) o.pc.video = adapter_kind::cga;
     if (!o.was_given("--date")) o.pc.boot_clock = host_local_now();
     return true;
+}
+
+bool read_options_text(std::string_view text, const std::string& name, gwpc_options& o, std::string& error) {
+    int number = 0;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        std::string content = trimmed(line);
+        if (content.empty() || content[0] == '#') continue;
+        std::string why;
+        if (!read_option_line(content, o, why)) return fail(error, name + ":" + std::to_string(number) + ": " + why);
+    }
+    return true;
+}
+
+bool read_options_file(const std::string& path, gwpc_options& o, std::string& error) {
+    std::string why;
+    if (!readable_file(path, why)) return fail(error, path + ": " + why);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(error, path + ": " + std::strerror(errno));
+    // Its lines start programs (--run, --notify): only its owner, the user or root,
+    // may change it.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (st.st_uid != ::getuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        ::close(fd);
+        return fail(error, path + ": others than its owner may change it, and its options start programs "
+                                  "(chmod go-w, owned by you or root)");
+    }
+    std::string text;
+    char block[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, block, sizeof block)) > 0 && text.size() <= size_t(options_file_max))
+        text.append(block, size_t(n));
+    int read_errno = errno;
+    ::close(fd);
+    if (n < 0) return fail(error, path + ": " + std::strerror(read_errno));
+    if (text.size() > size_t(options_file_max)) return fail(error, path + ": longer than an option file can be");
+    if (text.find('\0') != std::string::npos) return fail(error, path + ": not a text file");
+    return read_options_text(text, path, o, error);
+}
+
+bool parse_options_and_file(const std::vector<std::string>& words, const std::string& default_file,
+                            gwpc_options& o, std::string& error) {
+    // The command line alone first: its own mistakes, --help, --version, and which file.
+    gwpc_options line = o;
+    if (!read_options(words, line, error)) return false;
+    if (line.help || line.version) {
+        o = std::move(line);
+        return true;
+    }
+    std::string file = line.config_file;
+    if (file.empty() && !line.no_config && !default_file.empty() && file_exists(default_file)) file = default_file;
+    if (!file.empty()) {
+        if (!read_options_file(file, o, error)) return false;
+        if (line.was_given("--run")) o.pc.run_lines.clear();
+    }
+    if (!read_options(words, o, error)) return false;
+    return settle_options(o, error);
 }
 
 bool parse_options(const std::vector<std::string>& words, gwpc_options& o, std::string& error) {

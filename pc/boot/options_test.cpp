@@ -58,6 +58,7 @@ TEST(gwpc_options, nonsense_is_refused_with_a_reason) {
         {{"--vnc-password-file", "pw"}, "--vnc-password-file needs --vnc"},
         {{"--vnc-web", "/usr/share/novnc"}, "--vnc-web needs --vnc"},
         {{"--vnc", "99", "--vnc-web", "/usr/share/novnc"}, "--vnc-web serves its page"},
+        {{"--com1", "pty:"}, "bad --com1 \"pty:\""},
         {{"--nut", ""}, "--nut takes"},
         {{"--nut", "65536"}, "--nut takes"},
         {{"--nut", "localhost:3493"}, "--nut takes"},
@@ -207,6 +208,221 @@ TEST(gwpc_trace, the_trace_file_is_for_its_user_alone) {
         ::unlink(path.c_str());
     }
     ::rmdir(dir_template);
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+// A temporary directory for option files, removed with what it holds.
+struct gwpc_option_files : ::testing::Test {
+    std::string dir;
+    void SetUp() override {
+        char t[] = "/tmp/gw_conf_XXXXXX";
+        ASSERT_NE(::mkdtemp(t), nullptr);
+        dir = t;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string write(const std::string& name, const std::string& text) const {
+        std::string path = dir + "/" + name;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        ::chmod(path.c_str(), 0644);  // whatever the umask
+        return path;
+    }
+};
+
+// One option a line as on the command line without the dashes; what each line
+// gives, and the one error that names the file and the line.
+TEST_F(gwpc_option_files, one_option_a_line_and_the_line_that_is_wrong) {
+    struct row {
+        const char* text;
+        const char* error;  // "" when the file is taken; else the reason after "FILE:LINE: "
+        int line;
+    };
+    const row rows[] = {
+        {"# on the server\n\ncom1 tty:/dev/ttyUSB0\nrun myprog\nfrontend headless\n", "", 0},
+        {"  com1   tty:/dev/ttyUSB0  \r\n\t# indented comment\r\n--mouse\r\n", "", 0},
+        {"run \"echo /EXIT^M\"\n", "", 0},
+        {"com1 ups\nbogus 1\n", "unknown option \"bogus\" (see --help)", 2},
+        {"\n\n\ncom1\n", "com1 needs a value", 4},
+        {"mouse yes\n", "mouse takes no value (\"yes\")", 1},
+        {"com1 serial\n", "bad --com1 \"serial\"", 1},
+        {"config other.conf\n", "config is for the command line only", 1},
+        {"export data\n", "export is for the command line only", 1},
+        {"help\n", "help is for the command line only", 1},
+        {"-h\n", "unknown option \"-h\" (see --help)", 1},
+        {"time 12\n", "--time takes virtual or real", 1},
+        {"com1 ups # the simulated one\n", "bad --com1 \"ups # the simulated one\"", 1},
+    };
+    for (const row& r : rows) {
+        std::string path = write("gwpc.conf", r.text);
+        gwpc_options o;
+        std::string error;
+        bool taken = read_options_file(path, o, error);
+        if (!*r.error) {
+            EXPECT_TRUE(taken) << r.text << error;
+            continue;
+        }
+        EXPECT_FALSE(taken) << r.text;
+        EXPECT_EQ(error, path + ":" + std::to_string(r.line) + ": " + r.error) << r.text;
+    }
+    // What the lines set.
+    gwpc_options o;
+    std::string error;
+    ASSERT_TRUE(read_options_text("com1 tty:/dev/ttyUSB0\nrun myprog\nrun \"echo /EXIT^M\"\nnut 3493\n"
+                                  "lpt1 file:/tmp/print out.txt\n",
+                                  "gwpc.conf", o, error))
+        << error;
+    EXPECT_EQ(o.pc.com[0], "tty:/dev/ttyUSB0");
+    EXPECT_EQ(o.pc.run_lines, (std::vector<std::string>{"myprog", "echo /EXIT^M"}));
+    EXPECT_EQ(o.nut, "3493");
+    EXPECT_EQ(o.pc.lpt[0], "file:/tmp/print out.txt");  // the rest of the line is the value
+    EXPECT_TRUE(o.was_given("--com1"));
+    // Files that are not option files, and one that others may change: its lines
+    // start programs.
+    std::string shared = write("shared.conf", "notify /tmp/anything\n");
+    ::chmod(shared.c_str(), 0664);
+    for (const std::string& bad : {dir, dir + "/none.conf", write("nul.conf", std::string("com1 ups\0", 9)), shared}) {
+        gwpc_options p;
+        EXPECT_FALSE(read_options_file(bad, p, error)) << bad;
+        EXPECT_EQ(error.rfind(bad + ": ", 0), 0u) << error;
+    }
+    EXPECT_NE(error.find("others than its owner may change it"), std::string::npos) << error;
+    ::chmod(shared.c_str(), 0644);
+    gwpc_options readable;
+    EXPECT_TRUE(read_options_file(shared, readable, error)) << error;
+}
+
+// The default file when it is there, --config's instead, none with --no-config;
+// the command line wins over the file, its --run lines over all of the file's.
+TEST_F(gwpc_option_files, the_command_line_wins_over_the_file) {
+    std::string def = write("default.conf", "com1 loop\ncpu 286\nrun myprog\nrun dir\nfrontend headless\n");
+    std::string other = write("other.conf", "cpu 86\n");
+    std::string broken = write("broken.conf", "cpu 87\n");
+    struct row {
+        std::vector<std::string> words;
+        std::string default_file;
+        const char* com1;
+        cpu_model cpu;
+        std::vector<std::string> run;
+        const char* error;
+    };
+    const std::vector<std::string> file_runs{"myprog", "dir"};
+    const row rows[] = {
+        {{}, def, "loop", cpu_model::i286, file_runs, ""},
+        {{"--cpu", "386"}, def, "loop", cpu_model::i386, file_runs, ""},
+        {{"--run", "dir"}, def, "loop", cpu_model::i286, {"dir"}, ""},
+        {{"--config", other}, def, "ups:type0", cpu_model::i8086, {}, ""},
+        {{"--no-config"}, def, "ups:type0", cpu_model::i386, {}, ""},
+        {{}, dir + "/absent.conf", "ups:type0", cpu_model::i386, {}, ""},
+        {{}, "", "ups:type0", cpu_model::i386, {}, ""},
+        {{"--config", broken}, def, "", cpu_model::i386, {}, ":1: unknown CPU"},
+        {{"--config", dir + "/absent.conf"}, def, "", cpu_model::i386, {}, "absent.conf: No such file"},
+        {{"--config", other, "--no-config"}, def, "", cpu_model::i386, {}, "--config and --no-config"},
+        {{"--cpu", "87"}, broken, "", cpu_model::i386, {}, "unknown CPU \"87\""},  // the command line first
+    };
+    for (const row& r : rows) {
+        gwpc_options o;
+        std::string error;
+        std::string shown;
+        for (const std::string& w : r.words) shown += w + " ";
+        bool taken = parse_options_and_file(r.words, r.default_file, o, error);
+        if (*r.error) {
+            EXPECT_FALSE(taken) << shown;
+            EXPECT_NE(error.find(r.error), std::string::npos) << shown << "-> " << error;
+            continue;
+        }
+        ASSERT_TRUE(taken) << shown << error;
+        EXPECT_EQ(o.pc.com[0], r.com1) << shown;
+        EXPECT_EQ(o.pc.cpu, r.cpu) << shown;
+        EXPECT_EQ(o.pc.run_lines, r.run) << shown;
+    }
+    // --help and --version read no file, not even a broken one.
+    for (const char* word : {"--help", "--version"}) {
+        gwpc_options o;
+        std::string error;
+        EXPECT_TRUE(parse_options_and_file({word}, broken, o, error)) << word << error;
+    }
+    // A file's frontend is given, and settles the rest as the command line's would.
+    gwpc_options o;
+    std::string error;
+    ASSERT_TRUE(parse_options_and_file({}, def, o, error)) << error;
+    EXPECT_EQ(o.frontend, frontend_kind::headless);
+    EXPECT_EQ(o.pc.time, time_mode::virtual_time);
+}
+
+// The far end of a host line keeps the host's time: real time unless told, and
+// told otherwise, one warning.
+TEST(gwpc_options, a_host_line_runs_in_real_time_unless_told) {
+    struct row {
+        std::vector<std::string> args;
+        time_mode time;
+        bool warned;
+    };
+    const row rows[] = {
+        {{"--frontend", "headless"}, time_mode::virtual_time, false},
+        {{"--frontend", "headless", "--com1", "modem", "--com2", "loop"}, time_mode::virtual_time, false},
+        {{"--frontend", "headless", "--com1", "pty"}, time_mode::real_time, false},
+        {{"--frontend", "headless", "--com2", "tty:/dev/ttyUSB0"}, time_mode::real_time, false},
+        {{"--frontend", "headless", "--com3", "tcp:127.0.0.1:4000"}, time_mode::real_time, false},
+        {{"--frontend", "headless", "--com4", "listen:4000"}, time_mode::real_time, false},
+        {{"--frontend", "headless", "--com1", "pty", "--time", "virtual"}, time_mode::virtual_time, true},
+        {{"--frontend", "headless", "--com1", "pty", "--time", "real"}, time_mode::real_time, false},
+        {{"--frontend", "headless", "--time", "virtual"}, time_mode::virtual_time, false},
+    };
+    for (const row& r : rows) {
+        gwpc_options o;
+        std::string error;
+        std::string shown;
+        for (const std::string& a : r.args) shown += a + " ";
+        ASSERT_TRUE(parse_options(r.args, o, error)) << shown << error;
+        EXPECT_EQ(o.pc.time, r.time) << shown;
+        ASSERT_EQ(o.warnings.size(), r.warned ? 1u : 0u) << shown;
+        if (r.warned) {
+            EXPECT_NE(o.warnings[0].find("COM1 is a host line (pty)"), std::string::npos) << o.warnings[0];
+        }
+    }
+}
+
+// The resident monitor's events on stderr where no frontend draws on the terminal, unless told.
+TEST(gwpc_options, event_lines_headless_unless_told) {
+    struct row {
+        std::vector<std::string> args;
+        bool event_log;
+        const char* error;
+    };
+    const row rows[] = {
+        {{"--frontend", "headless"}, true, ""},
+        {{"--frontend", "headless", "--no-event-log"}, false, ""},
+        {{"--frontend", "terminal"}, false, ""},
+        {{"--frontend", "window", "--event-log"}, true, ""},
+        {{"--frontend", "headless", "--notify", "/usr/local/bin/ups-event"}, true, ""},
+        {{"--notify", " "}, false, "--notify needs a command"},
+        {{"--export", "data", "--format", "json"}, false, ""},
+        {{"--export", "log"}, false, "--export takes data, saved or events"},
+        {{"--export", "data", "--format", "xml"}, false, "--format takes csv or json"},
+        {{"--format", "csv"}, false, "--format needs --export"},
+    };
+    for (const row& r : rows) {
+        gwpc_options o;
+        std::string error;
+        std::string shown;
+        for (const std::string& a : r.args) shown += a + " ";
+        bool taken = parse_options(r.args, o, error);
+        if (*r.error) {
+            EXPECT_FALSE(taken) << shown;
+            EXPECT_EQ(error, r.error) << shown;
+            continue;
+        }
+        ASSERT_TRUE(taken) << shown << error;
+        if (o.export_log.empty()) {
+            EXPECT_EQ(o.event_log, r.event_log) << shown;
+        }
+    }
 }
 
 }  // namespace

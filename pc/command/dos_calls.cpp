@@ -13,7 +13,6 @@ namespace {
 // of the names and buffers the commands keep below it.
 constexpr uint16_t output_at = 0x740, output_size = 0x80;
 constexpr uint16_t input_at = 0x7E0;  // one byte read from standard input (0x7F0: pipeline.cpp's)
-constexpr uint8_t ctrl_z = 0x1A;
 unsigned short_write_count = 0;
 bool last_was_cr = false;  // the console's last byte, for a CR LF cut in two
 }  // namespace
@@ -126,21 +125,23 @@ bool read_input_byte(char& c) {
 }
 }  // namespace
 
+std::string read_console_line() {
+    far_ptr s = scratch(0x400);
+    crt::pokeb(s.seg, s.off, 128);
+    regs r;
+    r.ah = 0x0A;
+    r.ds = s.seg;
+    r.dx = s.off;
+    crt::intdos(&r, &r);
+    out("\n");
+    uint8_t n = crt::peekb(s.seg, uint16_t(s.off + 1));
+    std::string line(n, 0);
+    crt::movedata_from(line.data(), s + 2, n);
+    return line;
+}
+
 std::string read_input_line() {
-    if (input_is_console()) {
-        far_ptr s = scratch(0x400);
-        crt::pokeb(s.seg, s.off, 128);
-        regs r;
-        r.ah = 0x0A;
-        r.ds = s.seg;
-        r.dx = s.off;
-        crt::intdos(&r, &r);
-        out("\n");
-        uint8_t n = crt::peekb(s.seg, uint16_t(s.off + 1));
-        std::string line(n, 0);
-        crt::movedata_from(line.data(), s + 2, n);
-        return line;
-    }
+    if (input_is_console()) return read_console_line();
     std::string line;
     char c;
     while (line.size() < 127 && read_input_byte(c) && c != '\n')

@@ -11,19 +11,8 @@
 namespace pc::command {
 
 std::string interpreter::read_line() {
-    far_ptr s = scratch(0x400);
-    crt::pokeb(s.seg, s.off, 128);
     if (hooks_ && hooks_->on_prompt) hooks_->on_prompt();
-    regs r;
-    r.ah = 0x0A;
-    r.ds = s.seg;
-    r.dx = s.off;
-    crt::intdos(&r, &r);
-    out("\n");
-    uint8_t n = crt::peekb(s.seg, uint16_t(s.off + 1));
-    std::string line(n, 0);
-    crt::movedata_from(line.data(), s + 2, n);
-    return line;
+    return read_console_line();
 }
 
 void interpreter::run_command(const std::string& raw) {

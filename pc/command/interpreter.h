@@ -19,6 +19,8 @@ struct cancel_line {};
 
 // What VER and the prompt's $V say.
 constexpr const char* version_text = "GridWard PC DOS Version 5.00";
+// The end of a text file, as DOS's own commands take it.
+constexpr uint8_t ctrl_z = 0x1A;
 
 std::string upper(std::string s);
 std::string trim(const std::string& s);  // without the blanks and tabs around it
@@ -46,6 +48,8 @@ bool input_is_console();
 // A line from standard input: typed and edited at the console, or read from the
 // file up to its LF (shown, as it would have been typed). Empty at its end.
 std::string read_input_line();
+// A line typed at the console through DOS's buffered input (at most 127 characters).
+std::string read_console_line();
 // A key for PAUSE, Ctrl-C checked; from a redirected standard input a byte, or
 // nothing at its end.
 void wait_for_key();

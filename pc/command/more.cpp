@@ -11,7 +11,6 @@ namespace pc::command {
 
 namespace {
 constexpr uint16_t read_at = 0x100, read_size = 0x100;
-constexpr char ctrl_z = 0x1A;
 }  // namespace
 
 void interpreter::more(const std::string& arg) {

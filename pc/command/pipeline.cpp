@@ -16,7 +16,6 @@ namespace pc::command {
 
 namespace {
 
-constexpr uint8_t ctrl_z = 0x1A;
 
 // A DOS call that is to happen whatever comes: one that a Ctrl-C pending with
 // BREAK ON got in ahead of is made again. Only the PC's stop goes through.

@@ -2,7 +2,7 @@
 // The PC's serial ports as configured: a UART at each standard address whose
 // spec is not "none", wired to its IRQ (COM1 and COM3 share IRQ 4, COM2 and COM4
 // IRQ 3), and on its cable what the --comN option names: "ups[:type0|:type1]", "modem",
-// "tty:DEVICE", "pty", "tcp:HOST:PORT", "listen:PORT" or "loop".
+// "tty:DEVICE", "pty[:LINK]", "tcp:HOST:PORT", "listen:PORT" or "loop".
 #include <array>
 #include <functional>
 #include <memory>

@@ -7,12 +7,12 @@
 
 #include "pc/devices/com_ports.h"
 #include "pc/devices/loop_plug.h"
+#include "tests/support/time_units.h"
 
-namespace pc {
+namespace pc::devices {
 namespace {
 
-using namespace devices;
-constexpr nanoseconds ms = ns_per_ms;
+using namespace time_units;
 
 // The far end as a test sees it: what was sent, when, and the control lines.
 struct wire : line_backend {
@@ -206,4 +206,4 @@ TEST(line_format, a_receiver_set_like_the_sender_gets_every_byte_and_others_get_
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace pc::devices

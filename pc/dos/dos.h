@@ -217,9 +217,29 @@ private:
     void console_read_line();
     void echo(uint8_t c);
 
-    // Processes.
+    // A program's start, in its steps (dos_start.cpp). Each step that can fail
+    // gives null or 0 with a DOS error.
     int start(const std::string& dos_path, const std::string& tail, bool shell, int& error);
+    // The registered program a program file names; the file's canonical path.
+    const program_info* find_program(const std::string& dos_path, std::string& canonical, int& error);
+    // Its environment, its memory block with the PSP, and its run.
+    run* load(const program_info& info, const std::string& path, uint16_t parent, const std::string& tail,
+              int& error);
     uint16_t build_environment(uint16_t parent_env, const std::string& path, int& error);
+    void build_psp(uint16_t seg, uint16_t paragraphs, uint16_t parent, uint16_t env, const std::string& tail);
+    run& add_run(const program_info& info, uint16_t seg, uint16_t parent, const std::string& path,
+                 uint16_t paragraphs);
+    // The current program's PSP and DTA, kept while a child runs.
+    struct program_context {
+        uint16_t psp, dta_seg, dta_off;
+    };
+    program_context make_current(uint16_t psp);
+    void restore(const program_context& was);
+    // Its main, as the running program with InDOS down, then its libraries' exit
+    // work: how it ended.
+    program_exit run_main(run& r, std::vector<std::string> args);
+    void run_exit_work(run& r, const program_exit& how);
+    // Processes (dos_process.cpp).
     void terminate(run& r, const program_exit& how);
     // Puts back each vector that points into the ending program's memory.
     void unhook(run& r);

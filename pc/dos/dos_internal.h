@@ -15,6 +15,10 @@ constexpr uint16_t device_header_offset = 0x00A0;  // 18 bytes
 static_assert(con_line_offset + 130 <= device_header_offset);
 static_assert(device_header_offset + 18 <= (dos_code_segment - dos_data_segment) * 16);
 
+// The 8259's interrupt mask register: DOS notes it at a program's start and puts
+// back the bits of the hooks the program leaves standing.
+constexpr uint16_t pic_mask_port = 0x21;
+
 // InDOS is raised for the length of a DOS call.
 struct in_dos_scope {
     explicit in_dos_scope(kernel& k);

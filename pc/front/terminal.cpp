@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,10 +36,17 @@ constexpr char leave_sequence[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[
 
 int64_t now_ns() {
     using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<std::chrono::nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 constexpr int64_t esc_wait_ns = 50'000'000;
+
+// Two descriptors on one terminal device.
+bool same_terminal(int a, int b) {
+    struct stat sa {}, sb {};
+    return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISCHR(sa.st_mode) &&
+           sa.st_rdev == sb.st_rdev;
+}
 
 bool is_quit_signal(int sig) {
     return std::find(std::begin(quit_signals), std::end(quit_signals), sig) != std::end(quit_signals);
@@ -46,10 +54,31 @@ bool is_quit_signal(int sig) {
 
 }  // namespace
 
-terminal_frontend::terminal_frontend(int in_fd, int out_fd, bool mouse)
-    : in_fd_(in_fd), out_fd_(out_fd), mouse_(mouse) {}
+terminal_frontend::terminal_frontend(int in_fd, int out_fd, bool mouse, int err_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), err_fd_(err_fd), mouse_(mouse) {}
 
 terminal_frontend::~terminal_frontend() { stop(); }
+
+void terminal_frontend::keep_notices(notice_board& board, std::chrono::milliseconds hold) {
+    notices_ = &board;
+    hold_ = hold;
+}
+
+void terminal_frontend::hold_notices() {
+    if (!notices_here_ || hold_.count() <= 0 || notices_->lines().empty()) return;
+    // In raw mode already: a key ends the hold at once and stays for the PC.
+    int64_t until = now_ns() + int64_t(std::chrono::nanoseconds(hold_).count());
+    for (int64_t left; (left = until - now_ns()) > 0;) {
+        pollfd p{in_fd_, POLLIN, 0};
+        int rc = poll(&p, 1, int((left + 999'999) / 1'000'000));
+        if (rc > 0 || (rc < 0 && errno != EINTR)) break;
+    }
+}
+
+void terminal_frontend::show_message(std::string text) {
+    message_ = std::move(text);
+    message_until_ns_ = now_ns() + int64_t(std::chrono::nanoseconds(message_time).count());
+}
 
 bool terminal_frontend::start(std::string& error) {
     if (started_) return true;
@@ -98,9 +127,13 @@ bool terminal_frontend::start(std::string& error) {
     }
     started_ = true;
     resized = 0;
+    notices_here_ = notices_ && same_terminal(err_fd_, out_fd_);
+    hold_notices();
     write_all(std::string(enter_sequence) + std::string(mouse_ ? mouse_on : ""));
+    if (notices_here_) notices_->shown_elsewhere = [this](const std::string& line) { show_message(line); };
     decoder_ = key_decoder{};
     last_input_ns_ = now_ns();
+    rows_ = columns_ = 0;
     update_viewport();
     painter_.invalidate();
     return true;
@@ -113,6 +146,18 @@ void terminal_frontend::stop() {
         if (replaced[i]) sigaction(all_signals[i], &old_actions[i], nullptr);
     active = nullptr;
     started_ = false;
+    if (notices_here_) {
+        // The screen covered them: once more where the terminal is given back.
+        notices_->shown_elsewhere = nullptr;
+        std::string again;
+        for (const std::string& line : notices_->lines()) again += line + "\n";
+        for (std::string_view rest = again; !rest.empty();) {
+            ssize_t w = ::write(err_fd_, rest.data(), rest.size());
+            if (w > 0) rest.remove_prefix(size_t(w));
+            else if (!(w < 0 && errno == EINTR)) break;
+        }
+        notices_here_ = false;
+    }
 }
 
 void terminal_frontend::restore_host() const {
@@ -176,10 +221,24 @@ void terminal_frontend::write_all(std::string_view s) const {
 
 void terminal_frontend::update_viewport() {
     winsize ws{};
-    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        painter_.set_viewport(ws.ws_row, ws.ws_col);
-    else
-        painter_.set_viewport(text_screen::rows, text_screen::columns);
+    int rows = text_screen::rows, columns = text_screen::columns;
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows = ws.ws_row;
+        columns = ws.ws_col;
+    }
+    painter_.set_viewport(rows, columns);
+    if (rows == rows_ && columns == columns_) return;
+    // A terminal too small for the screen shows only its top left: said at once,
+    // and again at every change of size until the whole screen fits.
+    bool was_small = rows_ && (rows_ < text_screen::rows || columns_ < text_screen::columns);
+    bool small = rows < text_screen::rows || columns < text_screen::columns;
+    std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    if (small)
+        show_message("Terminal too small (" + size + " of 80x25): the rest is cut off");
+    else if (was_small)
+        show_message("Terminal " + size + ": the whole 80x25 screen is shown");
+    rows_ = rows;
+    columns_ = columns;
 }
 
 void terminal_frontend::read_input(input_sink& sink) {
@@ -216,7 +275,8 @@ bool terminal_frontend::present(const text_screen& s, std::string_view status) {
         update_viewport();
         painter_.invalidate();  // the next picture clears the screen and draws it all
     }
-    std::string changes = painter_.paint(s, status);
+    if (!message_.empty() && now_ns() >= message_until_ns_) message_.clear();
+    std::string changes = painter_.paint(s, message_.empty() ? status : std::string_view(message_));
     if (changes.empty()) return false;
     write_all(changes);
     return true;

@@ -108,7 +108,7 @@ TEST(key_decoder, bytes_become_key_words) {
     for (const row& r : rows) {
         for (bool split : {false, true}) {
             EXPECT_EQ(keys_of(decode(r.bytes, split)), r.keys)
-                << testing::PrintToString(r.bytes) << " split " << split;
+                << ::testing::PrintToString(r.bytes) << " split " << split;
         }
     }
 }
@@ -167,7 +167,7 @@ TEST(key_decoder, mouse_reports_give_cell_centres_and_held_buttons) {
                 EXPECT_TRUE(e.is_mouse);
                 got.push_back({e.x, e.y, e.buttons});
             }
-            EXPECT_EQ(got, r.events) << testing::PrintToString(r.bytes) << " split " << split;
+            EXPECT_EQ(got, r.events) << ::testing::PrintToString(r.bytes) << " split " << split;
         }
     }
 }

@@ -71,7 +71,7 @@ TEST(screen_painter, attributes_become_sgr) {
         if (r.sgr) {
             EXPECT_NE(out.find(std::string("\x1b[") + r.sgr + "mQ"), std::string::npos)
                 << std::hex << int(r.attr) << " mono " << r.monochrome << " "
-                << testing::PrintToString(out.substr(0, 40));
+                << ::testing::PrintToString(out.substr(0, 40));
         } else {
             EXPECT_EQ(visible_text(out).find('Q'), std::string::npos) << std::hex << int(r.attr);
         }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include "pc/front/notices.h"
 #include "pc/front/terminal_test_text.h"
 
 namespace pc {
@@ -178,7 +179,98 @@ TEST_F(terminal_frontend_test, resize_redraws_only_what_fits) {
     t.present(s);
     std::string redraw = drain();
     EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
-    EXPECT_EQ(visible_text(redraw), std::string(400, 'W'));
+    // What fits, and on the last row why the rest is not there.
+    EXPECT_EQ(visible_text(redraw), std::string(360, 'W') + "Terminal too small (40x10 of 80x25): the");
+}
+
+// A terminal smaller than the screen is told so on its last row, at start and at
+// every change of size; once the screen fits, that is said too, below it.
+TEST_F(terminal_frontend_test, a_terminal_too_small_for_the_screen_says_so_and_again_when_it_grows) {
+    set_size(20, 60);
+    terminal_frontend t(slave, slave, false);
+    std::string error;
+    ASSERT_TRUE(t.start(error)) << error;
+    text_screen s = blank_screen();
+    drain();
+    t.present(s);
+    std::string said = visible_text(drain());
+    EXPECT_NE(said.find("Terminal too small (60x20 of 80x25): the rest is cut off"), std::string::npos)
+        << said;
+    set_size(24, 79);
+    raise(SIGWINCH);
+    t.present(s);
+    said = visible_text(drain());
+    EXPECT_NE(said.find("Terminal too small (79x24 of 80x25)"), std::string::npos) << said;
+    set_size(30, 100);
+    raise(SIGWINCH);
+    t.present(s);
+    std::string out = drain();
+    EXPECT_NE(visible_text(out).find("Terminal 100x30: the whole 80x25 screen is shown"), std::string::npos) << out;
+    EXPECT_NE(out.find("\x1b[26;1H\x1b[0;7mTerminal 100x30"), std::string::npos)
+        << "below the screen, which it does not cover";
+}
+
+// gwpc's notices, on this terminal: held in view before the screen covers them
+// (a key ends the hold early and still reaches the PC), one that comes while the
+// screen is up on its message line, and all of them again when the terminal is
+// given back. Without a hold the screen comes at once.
+TEST_F(terminal_frontend_test, notices_are_held_before_the_screen_shown_on_it_and_written_again_after) {
+    notice_board board;
+    board.shown_elsewhere = [](const std::string&) {};  // kept off the test's own stderr
+    board.say("COM1 is the pseudo-terminal /dev/pts/99 (link /tmp/ups)");
+    board.say("drive C: is the new directory /tmp/c");
+    board.shown_elsewhere = nullptr;
+    using std::chrono::milliseconds;
+    auto started_in = [&](terminal_frontend& t, milliseconds hold) {
+        t.keep_notices(board, hold);
+        auto t0 = std::chrono::steady_clock::now();
+        std::string error;
+        EXPECT_TRUE(t.start(error)) << error;
+        return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - t0);
+    };
+    {
+        terminal_frontend t(slave, slave, false, slave);
+        EXPECT_GE(started_in(t, milliseconds(300)), milliseconds(290));
+        drain();
+        board.say("VNC server on 127.0.0.1:5900");
+        t.present(blank_screen());
+        std::string shown = visible_text(drain());
+        EXPECT_NE(shown.find("gwpc: VNC server on 127.0.0.1:5900"), std::string::npos) << shown;
+        t.stop();
+        std::string after = drain();
+        size_t left = after.find("\x1b[?1049l");
+        ASSERT_NE(left, std::string::npos);
+        EXPECT_EQ(after.substr(left + 8).substr(after.substr(left + 8).find("gwpc")),
+                  "gwpc: COM1 is the pseudo-terminal /dev/pts/99 (link /tmp/ups)\r\n"
+                  "gwpc: drive C: is the new directory /tmp/c\r\ngwpc: VNC server on 127.0.0.1:5900\r\n");
+    }
+    {
+        terminal_frontend t(slave, slave, false, slave);
+        type("x");
+        EXPECT_LT(started_in(t, milliseconds(10000)), milliseconds(5000)) << "a key ends the hold";
+        recording_sink sink;
+        read_events(t, sink, 1);
+        EXPECT_EQ(sink.keys, std::vector<uint16_t>{0x2D78});
+        t.stop();
+        drain();
+    }
+    {
+        terminal_frontend t(slave, slave, false, slave);
+        EXPECT_LT(started_in(t, milliseconds(0)), milliseconds(200));
+        t.stop();
+        drain();
+    }
+    {
+        // Standard error elsewhere: nothing held, nothing written again here.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        terminal_frontend t(slave, slave, false, fds[1]);
+        EXPECT_LT(started_in(t, milliseconds(10000)), milliseconds(5000));
+        t.stop();
+        EXPECT_EQ(drain().find("gwpc:"), std::string::npos);
+        close(fds[0]);
+        close(fds[1]);
+    }
 }
 
 // In a child process: takes the terminal, then gets the signal.

@@ -20,7 +20,7 @@ struct kit_screen_file {
 
 namespace {
 
-constexpr int line_max = 256;
+constexpr int screen_line_max = 256;
 
 // The words of a line; a word in double quotes may hold blanks, \" \\ and \xHH.
 bool split(const char* line, std::vector<std::string>& words) {
@@ -168,7 +168,7 @@ kit_screen_file* kit_screen_file_open(const char* path, const char* version) {
     if (!kit_screen_files_enabled() || !path || !version) return nullptr;
     crt::FILE* f = crt::fopen(path, "r");
     if (!f) return nullptr;
-    char line[line_max];
+    char line[screen_line_max];
     if (!crt::fgets(line, sizeof line, f)) line[0] = 0;
     line[std::strcspn(line, "\r\n")] = 0;
     if (std::strcmp(line, version) != 0) {
@@ -183,7 +183,7 @@ kit_screen_file* kit_screen_file_open(const char* path, const char* version) {
 kit_window* kit_screen_load(kit_screen_file* file, const char* name) {
     if (!file || !name) return nullptr;
     crt::rewind(file->file);
-    char line[line_max];
+    char line[screen_line_max];
     std::vector<std::string> words;
     kit_window* w = nullptr;
     while (crt::fgets(line, sizeof line, file->file)) {

@@ -133,6 +133,7 @@ void machine::run_due_events(nanoseconds t) {
     auto after = [this] { deliver_irqs(); };
     while (events.run_due(t, start, after)) {
     }
+    log.time_passed(now_);
 }
 
 bool machine::take_irqs() {

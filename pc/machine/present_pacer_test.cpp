@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "tests/support/time_units.h"
+
 namespace pc {
 namespace {
 
-constexpr nanoseconds ms = ns_per_ms;
+using namespace time_units;
 
 // The machine offers a picture at `at` (after host input, or not); the pacer
 // allows it or not; an allowed picture is drawn when the screen changed.

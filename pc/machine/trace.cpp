@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace pc {
 
 // Bytes closer together than this belong to one burst.
@@ -54,10 +56,24 @@ void trace::bytes(nanoseconds at, std::string_view source, std::string_view data
         if (b.source == source) {
             b.data += data;
             b.last = at;
+            plan_write();
             return;
         }
     }
     bursts_.push_back(burst{std::string(source), std::string(data), at, at});
+    plan_write();
+}
+
+void trace::write_quiet(nanoseconds now) {
+    // Any byte since the oldest burst went quiet would have written it: so every
+    // burst held now is quiet, and they go in the order that byte would have given.
+    flush_quiet(now, false);
+    plan_write();
+}
+
+void trace::plan_write() {
+    write_due_ = ~nanoseconds(0);
+    for (const burst& b : bursts_) write_due_ = std::min(write_due_, b.last + quiet_write);
 }
 
 void trace::event(nanoseconds at, std::string_view source, std::string_view text) {
@@ -66,7 +82,11 @@ void trace::event(nanoseconds at, std::string_view source, std::string_view text
     emit(at, source, std::string(text));
 }
 
-void trace::flush() { flush_quiet(0, true); }
+void trace::flush() {
+    flush_quiet(0, true);
+    plan_write();
+    if (file_) std::fflush(file_);
+}
 
 void trace::flush_quiet(nanoseconds now, bool all) {
     for (;;) {

@@ -26,7 +26,17 @@ public:
     bool active() const { return file_ || listener; }
     void bytes(nanoseconds at, std::string_view source, std::string_view data);
     void event(nanoseconds at, std::string_view source, std::string_view text);
+    // Writes every burst still held, whole, and the file's buffer: at exit, and on a
+    // signal once the PC has stopped at an interrupt point.
     void flush();
+    // Machine time has reached `now`: a burst that has been quiet for
+    // `quiet_write` is written, so that the answer to the last command before a
+    // long silence (an OFF with its delay) is in the file within a second, not at
+    // the next byte. Lines and their order are those that later bytes would give.
+    void time_passed(nanoseconds now) {
+        if (now >= write_due_) write_quiet(now);
+    }
+    static constexpr nanoseconds quiet_write = ns_per_s;
 
 private:
     void emit(nanoseconds at, std::string_view source, const std::string& text);
@@ -37,9 +47,13 @@ private:
     };
     // Writes the bursts that have gone quiet by `now` (all of them without it), oldest first.
     void flush_quiet(nanoseconds now, bool all);
+    void write_quiet(nanoseconds now);
+    void plan_write();
 
     std::FILE* file_ = nullptr;
     std::vector<burst> bursts_;
+    // When the burst quiet the longest will have been quiet for `quiet_write`.
+    nanoseconds write_due_ = ~nanoseconds(0);
 };
 
 }  // namespace pc

@@ -53,7 +53,14 @@ bool control_socket::open(const std::string& path, std::string& error) {
 }
 
 void control_socket::client_fds(std::vector<int>& fds) const {
-    for (auto& c : clients_) fds.push_back(c->fd);
+    // One that has shut down its side reads as always readable: it is not watched.
+    for (auto& c : clients_)
+        if (c->fd >= 0 && c->sending) fds.push_back(c->fd);
+}
+
+void control_socket::close_client(client& c) {
+    if (c.fd >= 0) ::close(c.fd);
+    c.fd = -1;
 }
 
 void control_socket::answer(const std::weak_ptr<client>& who, const std::string& text) {
@@ -62,6 +69,8 @@ void control_socket::answer(const std::weak_ptr<client>& who, const std::string&
     std::string line = text + "\n";
     // Never blocks and never raises SIGPIPE: a client that does not read loses its answers.
     (void)::send(c->fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (c->unanswered > 0) --c->unanswered;
+    if (!c->sending && c->unanswered == 0) close_client(*c);
 }
 
 void control_socket::service() {
@@ -75,25 +84,36 @@ void control_socket::service() {
     }
     for (size_t i = 0; i < clients_.size();) {
         std::shared_ptr<client> c = clients_[i];
-        char buf[1024];
-        ssize_t n;
-        bool closed = false;
         std::weak_ptr<client> who = c;
-        while ((n = ::read(c->fd, buf, sizeof buf)) > 0)
+        auto reply = [who](const std::string& text) { answer(who, text); };
+        auto take = [&](const char* bytes, size_t count) {
             c->lines.take(
-                buf, size_t(n),
+                bytes, count,
                 [&](const std::string& line) {
-                    runner_.add_line(line, [who](const std::string& text) { answer(who, text); });
+                    ++c->unanswered;
+                    runner_.add_line(line, reply);
                 },
-                [&] { answer(who, "error: line longer than " + std::to_string(control_line_max) + " bytes"); });
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed = true;
-        if (closed) {
-            ::close(c->fd);
-            c->fd = -1;
-            clients_.erase(clients_.begin() + long(i));
-        } else {
-            ++i;
+                [&] {
+                    ++c->unanswered;
+                    runner_.add_refused("line longer than " + std::to_string(control_line_max) + " bytes", reply);
+                });
+        };
+        char buf[1024];
+        ssize_t n = 0;
+        while (c->fd >= 0 && c->sending && (n = ::read(c->fd, buf, sizeof buf)) > 0) take(buf, size_t(n));
+        if (c->fd >= 0 && c->sending) {
+            if (n == 0) {
+                // Its side is shut (or it is gone): what it sent is still answered,
+                // a last line without its newline too.
+                if (c->lines.held()) take("\n", 1);
+                c->sending = false;
+                if (c->unanswered == 0) close_client(*c);
+            } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                close_client(*c);
+            }
         }
+        if (c->fd < 0) clients_.erase(clients_.begin() + long(i));
+        else ++i;
     }
 }
 

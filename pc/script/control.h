@@ -1,8 +1,11 @@
 #pragma once
 // The control socket: scenario lines sent to a running gwpc over a Unix socket,
-// one command a line, run in order as they arrive. A line that fails is answered
-// with one line "error: ..." and the PC runs on; a line longer than
-// `control_line_max` is refused whole, the same way.
+// one command a line, run in order as they arrive. Every line is answered with one
+// line, in order: "ok" when it is done (a wait when it has ended), "error: ..."
+// when it fails, and the PC runs on; a line longer than `control_line_max` is
+// refused whole, the same way. A client that has shut down its sending side is
+// answered until its last line is, then closed: `(printf 'LINE\n') | socat -
+// UNIX-CONNECT:SOCKET` prints the answer and ends.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -33,8 +36,12 @@ private:
     struct client {
         int fd = -1;
         net::line_splitter lines{control_line_max};
+        bool sending = true;    // false once it has shut down its side
+        size_t unanswered = 0;  // its lines still waiting for their answer
     };
+    // Sends one answer; a client that sends no more is closed with its last one.
     static void answer(const std::weak_ptr<client>& c, const std::string& text);
+    static void close_client(client& c);
 
     // Shared so that the answer to a line that fails later finds its client, or
     // finds it gone.

@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "pc/sim/far_end_test_side.h"
+#include "tests/support/time_units.h"
 
 namespace pc {
 namespace {
 
-constexpr nanoseconds ms = ns_per_ms, s = ns_per_s;
+using namespace time_units;
 
 struct modem_bench : testing::far_end_bench {
     modem_bench() : mo(m, "COM2 modem", 1798070400) { plug(mo); }

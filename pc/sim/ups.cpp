@@ -3,8 +3,8 @@
 namespace pc::sim {
 
 namespace {
-constexpr size_t type_ahead = 64;  // characters the UPS holds while it is busy
-constexpr size_t line_limit = 60;
+constexpr size_t ups_type_ahead = 64;  // characters the UPS holds while it is busy
+constexpr size_t ups_line_limit = 60;
 constexpr uint8_t cr = 0x0D, lf = 0x0A, bs = 0x08, del = 0x7F, ctrl_c = 0x03, bel = 0x07;
 constexpr uint64_t noise_seed = 0x70E5A1E;
 }  // namespace
@@ -55,7 +55,7 @@ void ups::start_afresh() {
 void ups::transmit(uint8_t byte, const devices::line_format& sent_as) {
     if (!cable_) return;
     uint8_t c = noise_.pass(devices::decode(byte, sent_as, devices::sim_format).byte);
-    if (inbox_.size() < type_ahead) inbox_.push_back(c);
+    if (inbox_.size() < ups_type_ahead) inbox_.push_back(c);
     take_waiting();
 }
 
@@ -101,7 +101,7 @@ void ups::handle(uint8_t c) {
         return;
     default:
         if (c < 0x20 || c > 0x7E) return;
-        if (line_.size() >= line_limit) {
+        if (line_.size() >= ups_line_limit) {
             const char bell = char(bel);  // the line is full
             echo(std::string_view(&bell, 1));
             return;

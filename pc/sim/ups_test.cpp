@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/sim/far_end_test_side.h"
+#include "tests/support/time_units.h"
 
 namespace pc {
 namespace {
@@ -15,7 +16,7 @@ using testing::all_hex;
 using testing::frame_sum_ok;
 
 constexpr std::time_t christmas_eve = 1798070400;  // 2026-12-24 00:00:00
-constexpr nanoseconds ms = ns_per_ms, s = ns_per_s;
+using namespace time_units;
 constexpr nanoseconds tick = 65536ull * ns_per_s / 1193182;
 
 struct ups_bench : testing::far_end_bench {

@@ -56,7 +56,7 @@ std::string write_parameter(int n, const std::string& value, ups_state& s, ups_s
     return done ? ok : err;
 }
 
-std::string help() {
+std::string type1_help() {
     return "E1 / E0      ECHO ON / OFF\r\n"
            "F            STATUS FRAME\r\n"
            "Dn?          READING n: 1 VOLTS IN, 2 VOLTS OUT, 3 BATTERY, 4 RUNTIME, 5 TEMP, 6 HZ, 7 LOAD\r\n"
@@ -109,7 +109,7 @@ std::string type1_answer(const std::string& line, ups_state& s, ups_session& ses
         s.switch_on();
         return ok;
     }
-    if ((c == "HELP" || c == "?") && w.size() == 1) return help();
+    if ((c == "HELP" || c == "?") && w.size() == 1) return type1_help();
     return err;
 }
 

@@ -40,7 +40,7 @@ constexpr int client_wait_ms = 100;
 // viewer that reads more slowly than it asks never makes the server wait.
 constexpr int send_buffer = 2 << 20;
 
-void quiet(const char*, ...) {}
+void say_nothing(const char*, ...) {}
 
 bool starts_with(const char* p, size_t n, const char* prefix) {
     size_t k = std::strlen(prefix);
@@ -162,8 +162,8 @@ bool vnc_server::open(const vnc_config& c, std::string& error) {
 
     // The library's own lines would land on the frontend's screen; the server
     // says what matters itself.
-    rfbLog = quiet;
-    rfbErr = quiet;
+    rfbLog = say_nothing;
+    rfbErr = say_nothing;
     rfbMaxClientWait = client_wait_ms;
 
     // The picture is fixed by the card: 640 x 350, the MDA's 720 x 350.

@@ -66,12 +66,34 @@ int button_bit(uint8_t button) {
     }
 }
 
+// SDL looks for a Wayland display among its drivers, and libwayland, when it has
+// no runtime directory to find one in (sudo, su, a service, a container), says so
+// on stderr ("XDG_RUNTIME_DIR is invalid or not set") although X11 works. Where
+// no Wayland display can be reached, SDL is given its own list of drivers without
+// Wayland; a driver the user names in SDL_VIDEODRIVER is left alone.
+void leave_out_unreachable_wayland() {
+    if (SDL_getenv("SDL_VIDEODRIVER")) return;
+    const char* display = SDL_getenv("WAYLAND_DISPLAY");
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    // What libwayland needs: an absolute display path, or an absolute runtime directory.
+    if ((display && display[0] == '/') || (runtime && runtime[0] == '/')) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || std::strcmp(name, "wayland") == 0) continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 }  // namespace
 
 window_frontend::~window_frontend() { stop(); }
 
 bool window_frontend::start(std::string& error) {
     if (started_) return true;
+    leave_out_unreachable_wayland();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a display: ") + SDL_GetError();
         return false;

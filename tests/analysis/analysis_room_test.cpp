@@ -13,7 +13,7 @@
 namespace pc {
 namespace {
 
-const char start[] = "wait-prompt\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n";
+const char room_start[] = "wait-prompt\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n";
 
 struct analysis_pc {
     explicit analysis_pc(uint16_t memory_kb = 640)
@@ -27,7 +27,7 @@ struct analysis_pc {
             if (line.find(" BEL") != std::string::npos) ++bells;
         };
     }
-    int run(const std::string& scenario) { return t.run(start + scenario); }
+    int run(const std::string& scenario) { return t.run(room_start + scenario); }
     std::string fail() { return t.failure() + "\n" + t.pc().screen_text(); }
     // "screen NAME" in the scenario writes the screen here; its rows, from 0.
     std::string dump(const char* name) { return "screen " + t.host(name) + "\n"; }

@@ -80,7 +80,7 @@ TEST(pcx_encoding, the_header) {
 
 // ---- exported from a screen ----
 
-std::string host_file(const std::string& path) {
+std::string exported_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -133,7 +133,7 @@ bool tool_exists(const char* name) {
 
 // A binary PPM (P6, maxval 255) as 0xRRGGBB pixels; empty when it is not one.
 std::vector<uint32_t> read_ppm(const std::string& path, int& width, int& height) {
-    std::string data = host_file(path);
+    std::string data = exported_file(path);
     std::istringstream in(data);
     std::string magic;
     int maxval = 0;

@@ -181,12 +181,12 @@ void file_printers(pc_config& c) {
     for (int i = 0; i < 3; ++i) c.lpt[size_t(i)] = "file:" + root_of(c) + "/lpt" + std::to_string(i + 1) + ".prn";
 }
 
-const std::string accept_lpt1 = print_with(pick(0, 6));
+const std::string accept_lpt1_keys = print_with(pick(0, 6));
 
 TEST(print_screen_pc, the_overview_and_the_detail_print_what_the_screen_shows) {
     for (int caller : {0, 1}) {
         print_pc p(file_printers);
-        ASSERT_EQ(p.run(open_graphs(caller) + accept_lpt1), 0) << p.t.failure() << p.t.pc().screen_text();
+        ASSERT_EQ(p.run(open_graphs(caller) + accept_lpt1_keys), 0) << p.t.failure() << p.t.pc().screen_text();
         std::string printed = host_file(p.lpt(1)), want = expected_print(caller);
         ASSERT_EQ(printed.size(), want.size()) << caller;
         EXPECT_TRUE(printed == want) << caller;
@@ -216,7 +216,7 @@ TEST(print_screen_pc, a_printer_that_is_not_ready_only_rings_the_bell) {
             file_printers(c);
             if (std::string(r.lpt1) != "file") c.lpt[0] = r.lpt1;
         });
-        ASSERT_EQ(p.run(open_graphs(0) + r.scenario + accept_lpt1 + "expect-screen \"TEST GRAPHS\"\n"), 0)
+        ASSERT_EQ(p.run(open_graphs(0) + r.scenario + accept_lpt1_keys + "expect-screen \"TEST GRAPHS\"\n"), 0)
             << r.what << ": " << p.t.failure();
         EXPECT_EQ(p.bells, 1) << r.what;
         EXPECT_EQ(host_file(p.lpt(1)), "") << r.what;
@@ -238,7 +238,7 @@ TEST(print_screen_pc, a_printer_file_the_host_cannot_write_is_in_error_for_the_n
     print_pc p([](pc_config& c) { c.lpt[0] = "file:/dev/full"; });
     std::vector<std::string> notices;
     p.t.pc().notice = [&](const std::string& line) { notices.push_back(line); };
-    ASSERT_EQ(p.run(open_graphs(0) + accept_lpt1 + "expect-screen \"TEST GRAPHS\"\n" + accept_lpt1), 0)
+    ASSERT_EQ(p.run(open_graphs(0) + accept_lpt1_keys + "expect-screen \"TEST GRAPHS\"\n" + accept_lpt1_keys), 0)
         << p.t.failure();
     EXPECT_EQ(p.bells, 1);
     EXPECT_EQ(notices, std::vector<std::string>{"LPT1: cannot write /dev/full: No space left on device"});
@@ -295,7 +295,7 @@ TEST(print_screen_pc, a_png_printer_gives_a_page_a_person_can_look_at) {
             dir = root_of(c) + "/pages";
             c.lpt[0] = "png:" + dir;
         });
-        ASSERT_EQ(p.run(open_graphs(caller) + accept_lpt1), 0) << p.t.failure();
+        ASSERT_EQ(p.run(open_graphs(caller) + accept_lpt1_keys), 0) << p.t.failure();
         rgb_image page;
         std::string error;
         ASSERT_TRUE(read_png(dir + "/page-0001.png", page, error)) << error;

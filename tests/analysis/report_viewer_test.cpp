@@ -13,7 +13,7 @@
 namespace pc {
 namespace {
 
-const char start[] = "wait-prompt\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n";
+const char viewer_start[] = "wait-prompt\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n";
 const char power_log[] = "key Down Down Enter\n";
 const char saved_sessions[] = "key Down Down Down Enter\n";
 
@@ -42,14 +42,14 @@ struct analysis_report_viewer : ::testing::Test {
 
 TEST_F(analysis_report_viewer, no_event_log_says_empty_and_returns) {
     boot();
-    run(std::string(start) + power_log + "wait-screen \"Power quality log file is empty.\" 3s\nwait 3s\n"
+    run(std::string(viewer_start) + power_log + "wait-screen \"Power quality log file is empty.\" 3s\nwait 3s\n"
         "expect-no-screen \"Delete PWR_LOG.TXT\"\nkey Enter\nwait-screen \"Power quality log file is empty.\" 3s\n");
 }
 
 TEST_F(analysis_report_viewer, a_long_log_opens_at_its_end_and_esc_in_the_choice_does_not_leave_but_delete_does) {
     boot();
     t->write_file("GRIDWARD/PWR_LOG.TXT", event_log(40));
-    run(std::string(start) + power_log + "wait-screen \"Event number 40.\" 3s\nexpect-no-screen \"Event number 24.\"\n"
+    run(std::string(viewer_start) + power_log + "wait-screen \"Event number 40.\" 3s\nexpect-no-screen \"Event number 24.\"\n"
         "expect-screen \"Event number 26.\"\n"
         // Up and PgUp move toward the start, Ctrl-PgUp to it; typing changes nothing.
         "key PgUp PgUp\nwait 500ms\nexpect-screen \"Event number 10.\"\nkey Ctrl-PgUp\nwait 500ms\n"
@@ -67,7 +67,7 @@ TEST_F(analysis_report_viewer, up_and_down_scroll_a_line_each_and_a_long_last_li
     t->write_file("GRIDWARD/PWR_LOG.TXT", event_log(40) + std::string(2999, '=') + "!\r\n");
     std::string ups;
     for (int i = 0; i < 17; ++i) ups += " Up";
-    run(std::string(start) + power_log +
+    run(std::string(viewer_start) + power_log +
         // The last 16 rows: events 27 to 40, the long line from column 0, the empty end.
         "wait-screen \"Event number 40.\" 3s\nexpect-screen \"12/24/2026 - 00:27:00, Event number 27.\"\n"
         "expect-no-screen \"Event number 26.\"\nexpect-screen \"=====\"\nexpect-no-screen \"!\"\n"
@@ -86,7 +86,7 @@ TEST_F(analysis_report_viewer, up_and_down_scroll_a_line_each_and_a_long_last_li
 TEST_F(analysis_report_viewer, a_missing_session_is_not_found_then_an_existing_one_opens_and_is_kept) {
     boot();
     t->write_file("GRIDWARD/NOTES.TXT", ">HELP\r\n F            STATUS FRAME\r\n>");
-    run(std::string(start) + saved_sessions + "wait-screen \"View a saved session\" 3s\nexpect-screen \"SESSION\"\n"
+    run(std::string(viewer_start) + saved_sessions + "wait-screen \"View a saved session\" 3s\nexpect-screen \"SESSION\"\n"
         "key End Backspace Backspace Backspace Backspace Backspace Backspace Backspace\ntype \"NOSUCH\"\n"
         // Past Cancel to View.
         "key Tab Tab Enter\nwait-screen \"File not found.\" 3s\nwait 3s\nexpect-screen \"View a saved session\"\n"
@@ -105,7 +105,7 @@ TEST_F(analysis_report_viewer, the_name_takes_eight_characters_and_esc_offers_th
     t->write_file("GRIDWARD/ABCDEFGH.TXT", "EIGHT\r\n");
     t->write_file("GRIDWARD/BCDEFGHI.TXT", "THE LAST EIGHT\r\n");
     const std::string emptied = "key End Backspace Backspace Backspace Backspace Backspace Backspace Backspace\n";
-    run(std::string(start) + saved_sessions + "wait-screen \"View a saved session\" 3s\n" + emptied +
+    run(std::string(viewer_start) + saved_sessions + "wait-screen \"View a saved session\" 3s\n" + emptied +
         // The ninth character is not taken: the name shown is the name opened.
         "type \"ABCDEFGHI\"\nexpect-screen \"[ABCDEFGH ].TXT\"\nkey Tab Tab Enter\nwait-screen \"EIGHT\" 3s\n"
         "expect-no-screen \"THE LAST\"\nkey Esc\nwait-screen \"Delete the session file\" 3s\nkey Enter\nwait 1s\n"
@@ -131,7 +131,7 @@ TEST_F(analysis_report_viewer, printing_twice_gives_two_copies_and_a_printer_tha
             c.lpt[0] = std::string(r.lpt1) == "file" ? "file:" + printout : r.lpt1;
         });
         t->write_file("GRIDWARD/PWR_LOG.TXT", event_log(3));
-        std::string s = std::string(start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey Esc\n"
+        std::string s = std::string(viewer_start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey Esc\n"
                         "wait-screen \"Delete PWR_LOG.TXT\" 3s\nkey Tab Enter\nwait 1s\n";
         if (r.message) s += std::string("expect-screen \"") + r.message + "\"\nexpect-no-screen \"Abort\"\nwait 3s\n";
         s += "key Enter\nwait 3s\nexpect-screen \"Delete PWR_LOG.TXT\"\nkey Tab Tab Enter\nwait 1s\n"
@@ -151,7 +151,7 @@ TEST_F(analysis_report_viewer, a_right_click_ends_the_view_and_f1_shows_its_topi
         c.mouse = true;
     });
     t->write_file("GRIDWARD/PWR_LOG.TXT", event_log(3));
-    run(std::string(start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey f1\n"
+    run(std::string(viewer_start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey f1\n"
         "wait-screen \"Event-log view\" 3s\nkey Esc\nwait 1s\nexpect-screen \"Event number 03.\"\n"
         "mouse 320 150 right\nwait-screen \"Delete PWR_LOG.TXT\" 3s\n");
 }
@@ -174,7 +174,7 @@ TEST_F(analysis_report_viewer, a_printer_file_on_a_full_disk_is_a_printer_error)
     t->write_file("../printer.txt", before);
     {
         testing::file_size_limit full(8192);
-        run(std::string(start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey Esc\n"
+        run(std::string(viewer_start) + power_log + "wait-screen \"Event number 03.\" 3s\nkey Esc\n"
             "wait-screen \"Delete PWR_LOG.TXT\" 3s\nkey Tab Enter\nwait-screen \"Printer error!\" 3s\n"
             "expect-no-screen \"Abort\"\nwait 3s\nkey Enter\nwait-screen \"Printer not ready!\" 3s\nwait 3s\n"
             "expect-screen \"Delete PWR_LOG.TXT\"\nkey Tab Tab Enter\nwait 1s\n");
@@ -191,7 +191,7 @@ TEST_F(analysis_report_viewer, a_device_name_is_not_found) {
     boot();
     watch.install(*t);
     watch.watch_lines(t->pc().m);
-    std::string s = std::string(testing::device_watch::start) + start + saved_sessions +
+    std::string s = std::string(testing::device_watch::start) + viewer_start + saved_sessions +
                     "wait-screen \"View a saved session\" 3s\n";
     for (const std::string& name : testing::typed_device_names)
         // From View back to the name; past Cancel to View.

@@ -12,6 +12,7 @@
 #include "pc/crt/crt.h"
 #include "pc/devices/line.h"
 #include "tests/support/test_pc.h"
+#include "tests/support/time_units.h"
 
 namespace pc {
 namespace {
@@ -33,7 +34,7 @@ struct outcome {
     nanoseconds took = 0;
 };
 
-constexpr nanoseconds us = ns_per_us, ms = ns_per_ms, s = ns_per_s;
+using namespace time_units;
 // 1200 8N1, 9600 7E1, as AH=00h takes them in AL.
 constexpr uint8_t at_1200_8n1 = 0x83, at_9600_7e1 = 0xFA;
 

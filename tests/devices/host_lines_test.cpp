@@ -9,12 +9,16 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "pc/devices/com_ports.h"
@@ -24,10 +28,9 @@
 #include "tests/devices/serial_program.h"
 #include "tests/support/test_pc.h"
 
-namespace pc {
+namespace pc::devices {
 namespace {
 
-using namespace devices;
 using clock_type = std::chrono::steady_clock;
 
 // Reads from `fd` until `want` bytes came or a second of host time passed.
@@ -182,6 +185,80 @@ TEST(line_pty, a_host_program_on_the_pseudo_terminal_answers_a_program_in_the_pc
     EXPECT_NE(named.find(pty->path()), std::string::npos) << "the trace names the path: " << named;
 }
 
+std::string link_target(const std::string& link) {
+    char target[4096];
+    ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    return n < 0 ? std::string() : std::string(target, size_t(n));
+}
+
+// pty:LINK: the pseudo-terminal is also at LINK, a symbolic link a far end opens
+// without reading gwpc's stderr. An old link is replaced; a file, a folder or a
+// missing folder are refused with the reason; the link goes at the end unless
+// something else has been put in its place.
+TEST(line_pty, a_link_leads_to_the_pseudo_terminal_and_goes_with_it) {
+    char tmpl[] = "/tmp/gw_pty_link_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    struct row {
+        const char* what;
+        std::function<void(const std::string& link)> before;
+        const char* error;  // empty: the link is made
+    };
+    const row rows[] = {
+        {"nothing there", [](const std::string&) {}, ""},
+        {"an old link", [](const std::string& l) { ASSERT_EQ(::symlink("/dev/pts/9999", l.c_str()), 0); }, ""},
+        {"a plain file", [](const std::string& l) { std::ofstream(l) << "keep me"; },
+         "it exists and is not a symbolic link"},
+        {"a folder", [](const std::string& l) { ASSERT_EQ(::mkdir(l.c_str(), 0755), 0); },
+         "it exists and is not a symbolic link"},
+    };
+    int n = 0;
+    for (const row& r : rows) {
+        std::string link = dir + "/com" + std::to_string(++n);
+        r.before(link);
+        machine m{cpu_model::i386, time_mode::virtual_time};
+        std::string error;
+        {
+            pty_line pty(m, link);
+            bool opened = pty.open(error);
+            if (*r.error) {
+                EXPECT_FALSE(opened) << r.what;
+                EXPECT_EQ(error, "cannot make the link " + link + ": " + r.error) << r.what;
+                continue;
+            }
+            ASSERT_TRUE(opened) << r.what << ": " << error;
+            EXPECT_EQ(link_target(link), pty.path()) << r.what;
+            EXPECT_NE(pty.describe().find("(link " + link + ")"), std::string::npos) << pty.describe();
+            // A far end that opens the link reaches the pty.
+            int far = ::open(link.c_str(), O_RDWR | O_NOCTTY);
+            ASSERT_GE(far, 0) << r.what;
+            ::close(far);
+        }
+        struct stat st {};
+        EXPECT_NE(::lstat(link.c_str(), &st), 0) << r.what << ": the link outlived its pty";
+    }
+    std::ifstream kept(dir + "/com3");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "keep me") << "a file in the link's place is never touched";
+    {
+        machine m{cpu_model::i386, time_mode::virtual_time};
+        std::string error;
+        pty_line missing(m, dir + "/no/such/folder/com1");
+        EXPECT_FALSE(missing.open(error));
+        EXPECT_EQ(error, "cannot make the link " + dir + "/no/such/folder/com1: No such file or directory");
+        // Someone else's link in its place by the end stays.
+        std::string link = dir + "/taken";
+        pty_line pty(m, link);
+        ASSERT_TRUE(pty.open(error)) << error;
+        ASSERT_EQ(::unlink(link.c_str()), 0);
+        ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    }
+    EXPECT_EQ(link_target(dir + "/taken"), "/dev/null");
+    std::string rm = "rm -rf '" + dir + "'";
+    (void)std::system(rm.c_str());
+}
+
 uint16_t free_port() {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -260,4 +337,4 @@ TEST(line_tcp, only_loopback_addresses_are_allowed) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace pc::devices

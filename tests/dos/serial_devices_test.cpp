@@ -17,9 +17,9 @@ using testing::at_prompt;
 using testing::test_pc;
 namespace call = testing::dos_call;
 
-const char* const question = "Abort, Retry, Fail?";
+const char* const critical_question = "Abort, Retry, Fail?";
 
-int count_of(const std::string& text, const std::string& what) {
+int occurrences(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
@@ -98,13 +98,13 @@ TEST(dos_serial, a_port_that_is_not_there_is_a_write_fault) {
         t.write_file("GRIDWARD/ASK.TXT", "F\r");
         std::string scenario = "wait-prompt\ntype \"copy ask.txt com2\\r\"\n";
         for (const char* a = r.answers; *a; ++a)
-            scenario += "wait-screen \"" + std::string(question) + "\"\nwait 100ms\ntype \"" + *a + "\"\n";
+            scenario += "wait-screen \"" + std::string(critical_question) + "\"\nwait 100ms\ntype \"" + *a + "\"\n";
         scenario += "wait-prompt 5s\n";
         ASSERT_EQ(t.run(scenario), 0) << r.answers << ": " << t.failure();
         std::string screen = t.pc().screen_text();
         EXPECT_NE(screen.find("Write fault error writing device COM2"), std::string::npos) << r.answers << "\n"
                                                                                           << screen;
-        EXPECT_EQ(count_of(screen, question), r.questions) << r.answers << "\n" << screen;
+        EXPECT_EQ(occurrences(screen, critical_question), r.questions) << r.answers << "\n" << screen;
         if (r.copy_says) {
             EXPECT_NE(screen.find(r.copy_says), std::string::npos) << r.answers << "\n" << screen;
         }

@@ -101,7 +101,7 @@ TEST_F(png_snapshot, text_modes_show_the_font) {
         ASSERT_EQ(img.width, r.width);
         for (int y = 0; y < 14; ++y)
             for (int x = 0; x < 8; ++x) {
-                bool on = cp437_font_8x14['G'][y] & (0x80 >> x);
+                bool on = cp437_font_8x14[uint8_t('G')][y] & (0x80 >> x);
                 ASSERT_EQ(img.at(x, y), on ? r.fg : 0u) << x << "," << y;
             }
     }

@@ -50,7 +50,7 @@ TEST(gfx_run_state, a_second_start_of_a_program_finds_the_library_afresh) {
     for (int y = 0; y < GFX_CELL_HEIGHT; ++y)
         for (int x = 0; x < GFX_CELL_WIDTH; ++x) {
             cell += "0123456789ABCDEF"[p.pixel(x, y)];
-            glyph += cp437_font_8x14['A'][y] & (0x80 >> x) ? 'F' : '0';
+            glyph += cp437_font_8x14[uint8_t('A')][y] & (0x80 >> x) ? 'F' : '0';
         }
     EXPECT_EQ(cell, glyph);
 }

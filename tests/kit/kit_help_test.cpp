@@ -13,7 +13,7 @@
 namespace pc::testing {
 namespace {
 
-const kit_setup color_text{adapter_kind::ega, KIT_DRIVER_COLOR_TEXT};
+const kit_setup help_color_text{adapter_kind::ega, KIT_DRIVER_COLOR_TEXT};
 
 std::string help_file() {
     std::string s =
@@ -86,7 +86,7 @@ TEST(kit_help, starts_only_on_a_help_file_with_chapters) {
         {"an empty file", "EMPTY.HLP", 5000, KIT_HELP_NOT_HELP},
         {"no chapter in it", "BARE.HLP", 5000, KIT_HELP_NO_CHAPTER},
     };
-    kit_pc k(color_text);
+    kit_pc k(help_color_text);
     k.t.write_file("HELP.HLP", help_file());
     k.t.write_file("OTHER.HLP", "CSVER 3.2\n@chapter 7 Looks like help\ntext\n");
     k.t.write_file("EMPTY.HLP", "");
@@ -109,7 +109,7 @@ TEST(kit_help, starts_only_on_a_help_file_with_chapters) {
 // A chapter filled to the window with its list items, a missing chapter, and
 // the scroll keys on a longer one, which opens at its second paragraph.
 TEST(kit_help, a_chapter_shows_filled_to_the_window_and_scrolls_with_the_keys) {
-    kit_pc k(color_text);
+    kit_pc k(help_color_text);
     k.t.write_file("HELP.HLP", help_file());
     const std::string dir = k.t.root();
     std::string scenario = "wait 1s\nscreen " + dir + "/s0.txt\nkey esc\nwait 1s\nscreen " + dir + "/s1.txt\n";
@@ -229,7 +229,7 @@ TEST(kit_help, gridwards_help_file_holds_every_chapter_it_is_asked_for) {
         {34, "Temperature unit"},  {40, "Save the session"},        {41, "View a saved session"},
         {42, "Saved session file"}, {43, "Power-quality log file"},
     };
-    kit_pc k(color_text);
+    kit_pc k(help_color_text);
     const std::string dir = k.t.root();
     std::string scenario = "wait 1s\n";
     for (const chapter& c : chapters)

@@ -8,7 +8,7 @@
 namespace pc::testing {
 namespace {
 
-const char* const screens =
+const char* const screen_file_text =
     "CSVER 3.2\n"
     "# the exit confirmation\n"
     "screen exit_screen\n"
@@ -33,8 +33,8 @@ const char* const screens =
 
 TEST(kit_screen_file, fails_without_the_file_its_version_or_the_screen) {
     kit_pc k;
-    k.t.write_file("GOOD.SCR", screens);
-    k.t.write_file("OLD.SCR", std::string("CSVER 3.1\n") + (screens + 10));
+    k.t.write_file("GOOD.SCR", screen_file_text);
+    k.t.write_file("OLD.SCR", std::string("CSVER 3.1\n") + (screen_file_text + 10));
     bool before_enabling = true, missing = true, old = true, good = false;
     bool absent = true, broken = true, unended = true, about = false;
     k.run([&] {
@@ -63,7 +63,7 @@ TEST(kit_screen_file, fails_without_the_file_its_version_or_the_screen) {
 
 TEST(kit_screen_file, a_loaded_screen_shows_and_runs_as_its_statements_say) {
     kit_pc k;
-    k.t.write_file("GOOD.SCR", screens);
+    k.t.write_file("GOOD.SCR", screen_file_text);
     std::string screen;
     int code = -99, fields = -1;
     k.run(

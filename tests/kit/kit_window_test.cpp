@@ -7,17 +7,17 @@
 namespace pc::testing {
 namespace {
 
-int pattern(int x, int y) { return (x * 7 + y * 3 + x * y) % 16; }
+int window_pattern(int x, int y) { return (x * 7 + y * 3 + x * y) % 16; }
 
-void paint_pattern() {
+void paint_window_pattern() {
     for (int y = 0; y < 350; ++y)
         for (int x = 0; x < 640; ++x) {
-            gfx_set_color(pattern(x, y));
+            gfx_set_color(window_pattern(x, y));
             gfx_set_pixel(x, y);
         }
 }
 
-std::string row_text(const std::string& screen, int row) {
+std::string shown_row(const std::string& screen, int row) {
     size_t at = 0;
     for (int r = 0; r < row && at != std::string::npos; ++r) at = screen.find('\n', at) + 1;
     return screen.substr(at, screen.find('\n', at) - at);
@@ -60,7 +60,7 @@ TEST(kit_window, a_graphics_window_shows_its_border_and_text_and_leaves_every_pi
     uint8_t blank_cell = 0;
     bool blank_pixels_red = true;
     k.run([&] {
-        paint_pattern();
+        paint_window_pattern();
         gfx_set_viewport(300, 200, 400, 300);
         gfx_set_clip_region(300, 200, 400, 300);
         kit_window* outer = boxed_window(10, 26, 2, 25);
@@ -79,15 +79,15 @@ TEST(kit_window, a_graphics_window_shows_its_border_and_text_and_leaves_every_pi
         kit_window_destroy(outer);
         after = k.screen();
     });
-    EXPECT_EQ(row_text(shown, 10), std::string(26, ' ') + "┌─────────────────────────┐");
-    EXPECT_EQ(row_text(shown, 11), std::string(26, ' ') + "│ WARNING:    ┌──────────┐│");
-    EXPECT_EQ(row_text(shown, 12), std::string(26, ' ') + "│ GridWard TSR│inner     ││");
-    EXPECT_EQ(row_text(shown, 13), std::string(26, ' ') + "└─────────────└──────────┘┘");
+    EXPECT_EQ(shown_row(shown, 10), std::string(26, ' ') + "┌─────────────────────────┐");
+    EXPECT_EQ(shown_row(shown, 11), std::string(26, ' ') + "│ WARNING:    ┌──────────┐│");
+    EXPECT_EQ(shown_row(shown, 12), std::string(26, ' ') + "│ GridWard TSR│inner     ││");
+    EXPECT_EQ(shown_row(shown, 13), std::string(26, ' ') + "└─────────────└──────────┘┘");
     EXPECT_EQ(blank_cell, 0x4F);
     EXPECT_TRUE(blank_pixels_red);
     EXPECT_EQ(after.find_first_not_of(" \n"), std::string::npos) << after;
     for (int y = 0; y < 350; ++y)
-        for (int x = 0; x < 640; ++x) ASSERT_EQ(k.planes().pixel(x, y), pattern(x, y)) << x << "," << y;
+        for (int x = 0; x < 640; ++x) ASSERT_EQ(k.planes().pixel(x, y), window_pattern(x, y)) << x << "," << y;
 }
 
 // The text drivers keep what lay beneath in video memory: characters and

@@ -186,7 +186,7 @@ struct tcp_client {
 };
 
 // A TCP port on loopback that nobody uses now; 0 where there is no loopback.
-uint16_t free_port() {
+uint16_t free_ups_port() {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0) return 0;
     sockaddr_in a{};
@@ -224,7 +224,7 @@ struct host_ups_rig {
         std::string type_arg = std::to_string(type), com1_spec, why;
         uint16_t port = 0;
         if (kind == line_kind::pc_listens || kind == line_kind::pc_connects) {
-            port = free_port();
+            port = free_ups_port();
             if (!port) {
                 skip = "no loopback TCP here";
                 return;
@@ -324,7 +324,7 @@ TEST(link_host_ups, gwlog_refuses_a_type_1_ups_on_a_host_line) {
 }
 
 TEST(link_host_ups, gwups_sends_a_temperature_below_zero_with_its_sign_and_a_sum_that_counts_it) {
-    uint16_t port = free_port();
+    uint16_t port = free_ups_port();
     if (!port) GTEST_SKIP() << "no loopback TCP here";
     gwups_process ups;
     std::string why;
@@ -347,7 +347,7 @@ TEST(link_host_ups, gwups_sends_a_temperature_below_zero_with_its_sign_and_a_sum
 
 // gwups --listen with its console, and a client connected to it.
 struct listening_ups {
-    uint16_t port = free_port();
+    uint16_t port = free_ups_port();
     gwups_process ups;
     std::string skip;
     explicit listening_ups(int type) {

@@ -41,6 +41,7 @@ std::string value_of(const ups_view& v, const std::string& name) {
 
 struct nut_watch : ::testing::Test {
     std::unique_ptr<testing::test_pc> t;
+    std::unique_ptr<watch::resident_watch> gwlog;
     std::unique_ptr<nut::nut_server> server;
     std::vector<change> changes;
     ups_view last;
@@ -49,7 +50,9 @@ struct nut_watch : ::testing::Test {
     void boot(int runtime_threshold) {
         t = std::make_unique<testing::test_pc>();
         testing::write_cnf(*t, [&](cnf_record& c) { c.runtime_threshold = int16_t(runtime_threshold); });
-        server = std::make_unique<nut::nut_server>(t->pc(), "test");
+        gwlog = std::make_unique<watch::resident_watch>(t->pc());
+        gwlog->keep_watching(watch::look_interval);
+        server = std::make_unique<nut::nut_server>(t->pc(), *gwlog, "test");
         std::string error;
         ASSERT_TRUE(server->open("0", "", error)) << error;
         host_source recorder;

@@ -17,7 +17,7 @@ namespace pc {
 namespace {
 
 // What the PC sent on COM1, from the trace.
-struct line_watch {
+struct gwlog_line_watch {
     std::string sent;
     int bells = 0;
     std::vector<double> polls;  // machine seconds at which a poll command went out
@@ -48,7 +48,7 @@ struct line_watch {
 
 struct gwlog_fixture : ::testing::Test {
     std::unique_ptr<testing::test_pc> t;
-    line_watch com1;
+    gwlog_line_watch com1;
 
     void boot(std::function<void(cnf_record&)> tweak = {}, std::function<void(pc_config&)> pc_tweak = {},
               bool with_cnf = true) {

@@ -15,7 +15,7 @@
 namespace pc {
 namespace {
 
-constexpr std::time_t christmas_eve = 1798070400;  // 2026-12-24 00:00, the test PC's boot clock
+constexpr std::time_t test_boot_clock = 1798070400;  // 2026-12-24 00:00, the test PC's boot clock
 
 struct resident_rig {
     std::unique_ptr<testing::test_pc> t;
@@ -33,7 +33,7 @@ struct resident_rig {
     std::string data() { return t->exists("GRIDWARD/GW_DAT.TXT") ? t->read_file("GRIDWARD/GW_DAT.TXT") : ""; }
 };
 
-const char install[] = "wait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\n";
+const char install_gwlog[] = "wait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\n";
 // The PC still answers at its prompt.
 const char alive[] = "type \"cls\\r\"\nwait-prompt 10s\ntype \"ver\\r\"\nwait-prompt 10s\nexpect-screen \"Version 5.00\"\n";
 
@@ -60,7 +60,7 @@ TEST(resident_robust, ctrl_c_or_ctrl_break_while_it_starts_does_not_end_it_with_
 TEST(resident_robust, on_a_read_only_drive_it_starts_says_what_it_cannot_write_and_still_shuts_down) {
     resident_rig rig;
     rig.boot({}, [](pc_config& c) { c.read_only = true; });
-    std::string s = std::string(install) + "expect-no-screen \"Configuration file missing\"\n"
+    std::string s = std::string(install_gwlog) + "expect-no-screen \"Configuration file missing\"\n"
                     "expect-screen \"Monitoring time is 8 hours.\"\n"
                     "expect-screen \"Cannot write C:\\\\GRIDWARD\\\\PWR_LOG.TXT:\"\n"
                     "expect-screen \"Cannot write C:\\\\GRIDWARD\\\\GW_DAT.TXT:\"\n"
@@ -76,8 +76,8 @@ TEST(resident_robust, the_message_line_wait_survives_midnight) {
     // period, 3 s of every 10; one of these start times puts one across midnight.
     for (int shift = 0; shift < 10; ++shift) {
         resident_rig rig;
-        rig.boot({}, [shift](pc_config& c) { c.boot_clock = christmas_eve - 90 + shift; });
-        std::string s = std::string(install) + "wait 5s\nups cable off\nwait 2m\n" + alive;
+        rig.boot({}, [shift](pc_config& c) { c.boot_clock = test_boot_clock - 90 + shift; });
+        std::string s = std::string(install_gwlog) + "wait 5s\nups cable off\nwait 2m\n" + alive;
         ASSERT_EQ(rig.t->run(s), 0) << "shift " << shift << ": " << rig.t->failure();
         std::string log = rig.log();
         EXPECT_NE(log.find("12/24/2026 - 00:00"), std::string::npos) << shift << "\n" << log;
@@ -116,7 +116,7 @@ TEST(resident_robust, a_full_disk_leaves_whole_event_lines_and_whole_data_record
             full = std::make_unique<file_size_limit>(limit);
             return 0;
         });
-        ASSERT_EQ(rig.t->run(std::string("ups alarm 0001\nwait-prompt\ntype \"full\\r\"\n") + install + "wait 3m\n" +
+        ASSERT_EQ(rig.t->run(std::string("ups alarm 0001\nwait-prompt\ntype \"full\\r\"\n") + install_gwlog + "wait 3m\n" +
                              alive),
                   0)
             << rig.t->failure();
@@ -148,7 +148,7 @@ TEST(resident_robust, what_a_log_held_before_stays_as_it_was_and_the_new_lines_f
         resident_rig rig;
         rig.boot();
         rig.t->write_file("GRIDWARD/PWR_LOG.TXT", r.before);
-        ASSERT_EQ(rig.t->run(std::string(install) + "wait 15s\nups mains off\nwait 25s\n"), 0)
+        ASSERT_EQ(rig.t->run(std::string(install_gwlog) + "wait 15s\nups mains off\nwait 25s\n"), 0)
             << r.what << ": " << rig.t->failure();
         std::string log = rig.log();
         ASSERT_GE(log.size(), r.before.size()) << r.what;
@@ -169,7 +169,7 @@ TEST(resident_robust, bytes_found_at_the_end_of_the_data_log_stay_and_the_next_r
         rig.t->write_file("GRIDWARD/GW_DAT.TXT", before);
         return 0;
     });
-    ASSERT_EQ(rig.t->run(std::string(install) + "wait 30s\ntype \"splice\\r\"\nwait-prompt\nwait 45s\n"), 0)
+    ASSERT_EQ(rig.t->run(std::string(install_gwlog) + "wait 30s\ntype \"splice\\r\"\nwait-prompt\nwait 45s\n"), 0)
         << rig.t->failure();
     std::string data = rig.data();
     ASSERT_GE(before.size(), 4u + 41 + 12);
@@ -191,7 +191,7 @@ TEST(resident_robust, after_an_xoff_from_noise_polling_resumes_and_a_mains_failu
         return 0;
     });
     // Before, one XOFF out of the noise held every later poll for good.
-    std::string s = std::string("ups runtime 120\n") + install +
+    std::string s = std::string("ups runtime 120\n") + install_gwlog +
                     "wait 10s\nups noise 10\nwait 10m\nups mains off\nwait 20m\nups noise off\nwait 14s\n"
                     "type \"mark\\r\"\nwait-prompt 10s\nups runtime 3\nwait 1m\n";
     ASSERT_EQ(rig.t->run(s), 0) << rig.t->failure();
@@ -202,7 +202,7 @@ TEST(resident_robust, after_an_xoff_from_noise_polling_resumes_and_a_mains_failu
 TEST(resident_robust, a_mains_failure_during_light_noise_is_logged_during_the_noise) {
     resident_rig rig;
     rig.boot();
-    ASSERT_EQ(rig.t->run(std::string(install) + "ups noise 1\nwait 5m\nups mains off\nwait 5m\n"), 0)
+    ASSERT_EQ(rig.t->run(std::string(install_gwlog) + "ups noise 1\nwait 5m\nups mains off\nwait 5m\n"), 0)
         << rig.t->failure();
     EXPECT_NE(rig.log().find("Inverter On."), std::string::npos) << rig.log();
 }

@@ -8,18 +8,18 @@
 namespace pc {
 namespace {
 
-struct link_rig {
+struct xoff_rig {
     testing::test_pc t;
     testing::far_end far{t.pc().m};
     gwlog::serial_link link;
     port_config cfg{0, 0x3F8, 0, 1, 8, 1200};
 
-    link_rig() {
+    xoff_rig() {
         devices::uart* u = t.pc().com.port(0);
         u->connect(&far);
         far.attach(u);
     }
-    ~link_rig() { t.pc().com.port(0)->connect(nullptr); }
+    ~xoff_rig() { t.pc().com.port(0)->connect(nullptr); }
     int run(std::function<void()> body) {
         t.add_program("LINK", [this, body](int, char**) {
             link.serial_open(cfg);
@@ -36,7 +36,7 @@ struct link_rig {
 };
 
 TEST(resident_link, xoff_on_the_801st_character_xon_when_a_read_empties_the_buffer) {
-    link_rig rig;
+    xoff_rig rig;
     rig.far.burst = 850;
     std::string heard_before_read;
     int after_read = -1;
@@ -65,7 +65,7 @@ TEST(resident_link, xoff_on_the_801st_character_xon_when_a_read_empties_the_buff
 }
 
 TEST(resident_link, a_full_buffer_discards_until_a_read_empties_it) {
-    link_rig rig;
+    xoff_rig rig;
     rig.far.burst = 1100;
     int stored = 0;
     ASSERT_EQ(rig.run([&] {
@@ -78,7 +78,7 @@ TEST(resident_link, a_full_buffer_discards_until_a_read_empties_it) {
 }
 
 TEST(resident_link, closing_drops_dtr_rts_and_out2_and_gives_the_vectors_back) {
-    link_rig rig;
+    xoff_rig rig;
     ASSERT_EQ(rig.run([&] {
         crt::outportb(0x3FC, uint8_t(crt::inportb(0x3FC) | 0x03));  // DTR and RTS up
         // Opening again does not chain the tick hook to itself.

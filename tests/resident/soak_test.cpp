@@ -16,7 +16,7 @@
 namespace pc {
 namespace {
 
-size_t count_of(const std::string& s, const std::string& what) {
+size_t times_logged(const std::string& s, const std::string& what) {
     size_t n = 0;
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
     return n;
@@ -41,9 +41,9 @@ TEST(resident_soak, hours_of_random_faults_across_midnight_keep_the_logs_whole) 
     std::string log = t.read_file("GRIDWARD/PWR_LOG.TXT");
     EXPECT_EQ(log.size() % 56, 0u);
     for (size_t at = 0; at + 56 <= log.size(); at += 56) ASSERT_EQ(log.substr(at + 54, 2), "\r\n") << at;
-    EXPECT_GE(count_of(log, "Inverter On."), size_t(plan.mains_failures));
-    EXPECT_GE(count_of(log, "Inverter Off."), size_t(plan.mains_failures));
-    EXPECT_EQ(count_of(log, "Shutdown Activated."), 1u);
+    EXPECT_GE(times_logged(log, "Inverter On."), size_t(plan.mains_failures));
+    EXPECT_GE(times_logged(log, "Inverter Off."), size_t(plan.mains_failures));
+    EXPECT_EQ(times_logged(log, "Shutdown Activated."), 1u);
     EXPECT_NE(log.find("12/25/2026 - 0"), std::string::npos);  // it went on past midnight
     for (const char* name : {"GRIDWARD/GW_DAT.TXT", "GRIDWARD/GW_DAT.SAV"}) {
         if (!t.exists(name)) continue;

@@ -88,11 +88,26 @@ int connect_to(const std::string& path) {
     return fd;
 }
 
-// A bad line from outside is answered with an error line and the PC runs on: an
-// unknown word, a far-end command that does not parse, a wait that runs out, a
-// quote left open, a line too long to hold (it is dropped whole, the lines after
-// it run).
-TEST(script_control, a_bad_line_gets_an_error_line_and_the_pc_runs_on) {
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        out.push_back(text.substr(at, end - at));
+    return out;
+}
+
+std::string received(int fd) {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0) out.append(buf, size_t(n));
+    return out;
+}
+
+// Every line from outside is answered with one line, in the order the lines came:
+// "ok" when it is done, an error line when it fails (an unknown word, a far-end
+// command that does not parse, a wait that runs out, a quote left open, a line too
+// long to hold, which is dropped whole), and the PC runs on.
+TEST(script_control, each_line_gets_one_answer_in_its_order_and_a_bad_one_an_error) {
     testing::test_pc t;
     std::string path = t.root() + "/control";
     script::runner r(t.pc(), "control");
@@ -103,8 +118,8 @@ TEST(script_control, a_bad_line_gets_an_error_line_and_the_pc_runs_on) {
     int fd = connect_to(path);
     ASSERT_GE(fd, 0);
     std::string lines = "wait-prompt\nups mains of\nfrobnicate\nwait-screen \"NEVER\" 1s\ntype \"open\n" +
-                        std::string(script::control_line_max + 10, 'x') + "\ntype \"ver\\r\"\nwait-prompt\n"
-                        "expect-screen \"Version 5.00\"\nquit 9\n";
+                        std::string(script::control_line_max + 10, 'x') + "\n\n# a comment\ntype \"ver\\r\"\n"
+                        "wait-prompt\nexpect-screen \"Version 5.00\"\nquit 9\n";
     // Written in pieces, as a stream may bring them.
     for (size_t at = 0; at < lines.size(); at += 1000) {
         size_t n = std::min<size_t>(1000, lines.size() - at);
@@ -112,23 +127,49 @@ TEST(script_control, a_bad_line_gets_an_error_line_and_the_pc_runs_on) {
     }
     EXPECT_EQ(t.run("", false), 9) << t.failure();
     EXPECT_EQ(t.failure(), "") << "a control line's failure is not the PC's";
-    char buf[4096];
-    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    std::string answers(buf, size_t(std::max<ssize_t>(n, 0)));
-    std::vector<std::string> got;
-    for (size_t at = 0, end; (end = answers.find('\n', at)) != std::string::npos; at = end + 1)
-        got.push_back(answers.substr(at, end - at));
-    // A line that cannot be parsed is answered when it comes, one that fails when it runs.
-    ASSERT_EQ(got.size(), 5u) << answers;
-    auto answered = [&](const std::string& start) {
-        return std::count_if(got.begin(), got.end(), [&](const std::string& g) { return g.rfind(start, 0) == 0; });
+    std::vector<std::string> expected = {
+        "ok",
+        "error: ups: mains takes on or off",
+        "error: frobnicate: unknown command",
+        "error: wait-screen: \"NEVER\" did not appear on the screen",
+        "error: line 1: unterminated quote at column 6",
+        "error: line longer than " + std::to_string(script::control_line_max) + " bytes",
+        "ok",  // the blank line
+        "ok",  // the comment
+        "ok",
+        "ok",
+        "ok",
+        "ok",  // quit, answered before the PC stops
     };
-    EXPECT_EQ(answered("error: ups: mains takes on or off"), 1) << answers;
-    EXPECT_EQ(answered("error: frobnicate: unknown command"), 1) << answers;
-    EXPECT_EQ(answered("error: wait-screen: \"NEVER\" did not appear on the screen"), 1) << answers;
-    EXPECT_EQ(answered("error: line 1: unterminated quote"), 1) << answers;
-    EXPECT_EQ(answered("error: line longer than " + std::to_string(script::control_line_max) + " bytes"), 1)
-        << answers;
+    EXPECT_EQ(lines_of(received(fd)), expected);
+    ::close(fd);
+}
+
+// A client that has shut down its sending side still gets its answers, each wait's
+// when the wait ends in machine time, and is closed after the last one; a last line
+// without its newline counts.
+TEST(script_control, a_client_that_sends_no_more_is_answered_when_its_waits_end_then_closed) {
+    testing::test_pc t;
+    std::string path = t.root() + "/control";
+    script::runner r(t.pc(), "control");
+    script::control_socket sock(t.pc().m, r);
+    std::string error;
+    ASSERT_TRUE(sock.open(path, error)) << error;
+    r.start(false);
+    int fd = connect_to(path);
+    ASSERT_GE(fd, 0);
+    std::string lines = "wait-prompt\nwait 30s\nwait-screen \"NEVER\" 10s\nups mains off";
+    ASSERT_EQ(::write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
+    ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+    std::string at_20s, at_35s;
+    t.pc().m.events.schedule(20 * ns_per_s, [&] { at_20s = received(fd); }, true);
+    t.pc().m.events.schedule(35 * ns_per_s, [&] { at_35s = received(fd); }, true);
+    EXPECT_EQ(t.run("wait 60s\n"), 0) << t.failure();
+    EXPECT_EQ(at_20s, "ok\n") << "the prompt came; the 30 s have not passed";
+    EXPECT_EQ(at_35s, "ok\n") << "the wait of 30 s, and not yet the wait-screen";
+    EXPECT_EQ(received(fd), "error: wait-screen: \"NEVER\" did not appear on the screen\nok\n");
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), 0) << "closed after its last answer";
     ::close(fd);
 }
 

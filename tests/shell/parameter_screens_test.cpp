@@ -16,7 +16,7 @@ cnf_record stored(testing::test_pc& t) {
     return c;
 }
 
-const char start[] = "wait-prompt\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n";
+const char parameters_start[] = "wait-prompt\ntype \"gridward\\r\"\nwait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n";
 const char open_comm[] = "key Right Right Enter\nwait-screen \"Communication parameters\" 5s\n";
 
 TEST(shell_parameters, escape_throws_the_changes_away_and_save_writes_them) {
@@ -32,7 +32,7 @@ TEST(shell_parameters, escape_throws_the_changes_away_and_save_writes_them) {
     };
     for (const row& r : rows) {
         testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
-        std::string s = std::string(start) + open_comm + r.edit +
+        std::string s = std::string(parameters_start) + open_comm + r.edit +
                         "wait 1s\nexpect-no-screen \"Communication parameters\"\n"
                         // The menu's cursor is still on the entry: Enter opens the form again.
                         "key Enter\nwait-screen \"Communication parameters\" 5s\n"
@@ -79,7 +79,7 @@ TEST(shell_parameters, escape_on_every_form_puts_the_record_back_for_the_next_sa
         t.write_file("GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
         // The communication form is opened and left first, so it is bound and
         // its Save at the end writes the record in memory without reading it again.
-        std::string s = std::string(start) + open_comm + "key Esc\nwait 1s\n" + r.form +
+        std::string s = std::string(parameters_start) + open_comm + "key Esc\nwait 1s\n" + r.form +
                         "wait 1s\nexpect-no-screen \"Communication parameters\"\n"
                         "expect-no-screen \"Resident monitor parameters\"\nexpect-no-screen \"Celsius\"\n" + r.back +
                         // COM3 (so the Save shows), then Save.
@@ -101,7 +101,7 @@ TEST(shell_parameters, escape_on_every_form_puts_the_record_back_for_the_next_sa
 TEST(shell_parameters, the_temperature_unit_is_applied_or_saved) {
     testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
     // Setup column, fourth entry; Fahrenheit (field 1), then Save (field 4).
-    std::string s = std::string(start) + "key Right Right Down Down Down Enter\nwait 1s\n"
+    std::string s = std::string(parameters_start) + "key Right Right Down Down Down Enter\nwait 1s\n"
                     "key Down Space Tab Tab Tab Enter\nwait 1s\n";
     ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
     EXPECT_EQ(stored(t).temp_unit, 'F');
@@ -117,7 +117,7 @@ TEST(shell_parameters, the_tsr_numbers_show_all_they_hold_and_a_typed_number_rep
     uint8_t bytes[cnf_file_size];
     cnf_encode(c, bytes);
     t.write_file("GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
-    std::string s = std::string(start) + "key Right Right Down Enter\nwait-screen \"Resident monitor parameters\" 5s\n"
+    std::string s = std::string(parameters_start) + "key Right Right Down Enter\nwait-screen \"Resident monitor parameters\" 5s\n"
                     "expect-screen \"[ 12345]\"\nexpect-screen \"[-32768]\"\n"
                     // The cursor is on the hours: the digits replace them; then Save.
                     "type \"12\"\nexpect-screen \"[    12]\"\nkey Tab Tab Tab Tab Tab Tab Tab Enter\nwait 1s\n";
@@ -128,7 +128,7 @@ TEST(shell_parameters, the_tsr_numbers_show_all_they_hold_and_a_typed_number_rep
 
 TEST(shell_parameters, help_on_the_communication_form_says_applied_settings_are_lost_on_a_reread) {
     testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
-    std::string s = std::string(start) + open_comm + "key F1\nwait 1s\nkey PgDn PgDn\nwait 1s\n";
+    std::string s = std::string(parameters_start) + open_comm + "key F1\nwait 1s\nkey PgDn PgDn\nwait 1s\n";
     ASSERT_EQ(t.run(s), 0) << t.failure() << t.pc().screen_text();
     std::string screen = t.pc().screen_text();
     EXPECT_NE(screen.find("lost"), std::string::npos) << screen;
@@ -152,7 +152,7 @@ TEST(shell_parameters, left_and_right_move_between_the_buttons_of_every_form) {
     };
     for (const row& r : rows) {
         testing::test_pc t([](pc_config& c) { c.video = adapter_kind::cga; });
-        std::string s = std::string(start) + r.open + r.keys + "\n" +
+        std::string s = std::string(parameters_start) + r.open + r.keys + "\n" +
                         (*r.shows ? std::string("wait-screen \"") + r.shows + "\" 5s\n" : "wait 1s\n");
         ASSERT_EQ(t.run(s), 0) << r.keys << ": " << t.failure() << t.pc().screen_text();
         if (!*r.shows) {

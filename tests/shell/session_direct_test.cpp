@@ -16,7 +16,7 @@ namespace {
 
 using namespace session_testing;
 
-const char typed[] = "HELP\rF\rD 1\rABC\x08";
+const char typed_at_the_session[] = "HELP\rF\rD 1\rABC\x08";
 const char user_keys[] = "type \"HELP\\r\"\nwait 3s\ntype \"F\\r\"\nwait 3s\ntype \"D 1\\r\"\nwait 3s\n"
                          "type \"ABC\"\nwait 1s\nkey Backspace\nwait 2s\n";
 
@@ -44,7 +44,7 @@ TEST(shell_session, both_types_start_and_end_with_their_bytes_and_the_transcript
         std::string s = std::string(start_gridward) + open_session + "wait 5s\n" + user_keys +
                         "screen -\nkey Esc\nwait-screen \"Save the session\" 5s\nkey Enter\nwait 3s\n";
         ASSERT_EQ(t.run(s), 0) << k.com1 << ": " << t.failure() << t.pc().screen_text();
-        std::string expected = std::string(k.check) + k.start + typed + k.end;
+        std::string expected = std::string(k.check) + k.start + typed_at_the_session + k.end;
         ASSERT_EQ(com1.sent_text(), expected) << k.com1;
 
         size_t first = std::string(k.check).size(), last = com1.sent.size() - std::string(k.end).size();

@@ -22,7 +22,7 @@ std::string config_bytes(int16_t monitor_hours) {
     return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
 }
 
-const char start[] = "wait-prompt\ntype \"gridward\\r\"\n";
+const char start_gridward[] = "wait-prompt\ntype \"gridward\\r\"\n";
 const char to_menu[] = "wait-screen \"Analyse GW_DAT.TXT\" 30s\nwait 6s\n";
 // Communication parameters, then Save (field 12).
 const char save_comm[] = "key Right Right Enter\nwait-screen \"Communication parameters\" 5s\n"
@@ -37,7 +37,7 @@ TEST(shell_start_up_robust, on_a_read_only_drive_it_starts_and_says_the_settings
     testing::test_pc t([](pc_config& c) { c.read_only = true; });
     ::mkdir(t.host("GRIDWARD").c_str(), 0755);
     t.write_file("GRIDWARD/GRIDWARD.CNF", config_bytes(24));
-    std::string s = std::string(start) + to_menu + "expect-no-screen \"Graphics file missing.\"\n" +
+    std::string s = std::string(start_gridward) + to_menu + "expect-no-screen \"Graphics file missing.\"\n" +
                     "expect-no-screen \"Abort, Retry, Fail?\"\n" + save_comm +
                     "wait-screen \"Unable to save GRIDWARD.CNF.\" 5s\nwait 4s\n" + leave_from_setup;
     ASSERT_EQ(t.run(s), 0) << t.failure() << "\n" << t.pc().screen_text();
@@ -50,7 +50,7 @@ TEST(shell_start_up_robust, a_read_only_configuration_file_is_read_not_replaced_
     ::mkdir(t.host("GRIDWARD").c_str(), 0755);
     t.write_file("GRIDWARD/GRIDWARD.CNF", config_bytes(24));
     ::chmod(t.host("GRIDWARD/GRIDWARD.CNF").c_str(), 0444);
-    std::string s = std::string(start) + "wait-screen \"GRIDWARD.CNF cannot be written:\" 30s\n"
+    std::string s = std::string(start_gridward) + "wait-screen \"GRIDWARD.CNF cannot be written:\" 30s\n"
                     "expect-no-screen \"WARNING: configuration changed.\"\nwait 4s\n" + to_menu + leave_from_start;
     ASSERT_EQ(t.run(s), 0) << t.failure() << "\n" << t.pc().screen_text();
     EXPECT_EQ(t.read_file("GRIDWARD/GRIDWARD.CNF"), config_bytes(24));

@@ -29,14 +29,14 @@ constexpr uint16_t work_in_idle = 7;  // word
 constexpr uint16_t refused_busy = 9;  // word
 }  // namespace field
 
-struct seen {
+struct tsr_seen {
     uint16_t psp = 0;
     far_ptr before_1c, before_28, before_2f;
 };
 
 class resident : public dos::program {
 public:
-    explicit resident(seen& s) : seen_(s) {}
+    explicit resident(tsr_seen& s) : seen_(s) {}
 
     int main(int argc, char** argv) override {
         if (argc > 1 && (std::string(argv[1]) == "/U" || std::string(argv[1]) == "/u")) return uninstall_other();
@@ -142,7 +142,7 @@ private:
         }
     }
 
-    seen& seen_;
+    tsr_seen& seen_;
     uint16_t psp_ = 0;
     far_ptr in_dos_, old_1c_, old_28_, old_2f_;
     bool work_pending_ = false;
@@ -174,7 +174,7 @@ int busy_main(int, char**) {
 
 struct tsr_fixture : ::testing::Test {
     testing::test_pc t;
-    seen s;
+    tsr_seen s;
     void SetUp() override {
         t.add_program("TSR", [this] { return std::unique_ptr<dos::program>(new resident(s)); }, 0x200);
         t.add_program("POKE", poke_main);

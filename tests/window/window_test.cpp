@@ -7,6 +7,8 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -456,7 +458,7 @@ void draw_test_picture() {
         gfx_line(x1, y1, l, t);
         gfx_line(x2, y2, r, b);
     }
-    const char* labels[] = {"AC Volts In", "AC Volts Out", "Battery Volts", "Temperature \xF8" "C", "UPS Status",
+    const char* labels[] = {"AC Volts In", "AC Volts Out", "Battery Volts", ("Temperature \xF8" "C"), "UPS Status",
                             "Percent Load"};
     gfx_set_text_color(7);
     for (int p = 0; p < 6; ++p) {
@@ -486,6 +488,42 @@ void draw_test_picture() {
     gfx_set_text_color(14);
     gfx_set_text_position(1, 1);
     gfx_out_text("\xDA\xC4\xC4\xC2\xC4\xC4\xBF GridWard test picture \x18\x19\x1A\x1B \xB0\xB1\xB2\xDB \xC9\xCD\xBB");
+}
+
+// Where no Wayland display can be reached for want of a runtime directory (sudo,
+// su, a service), a window that cannot open says so in gwpc's own words, with
+// nothing from the libraries underneath on stderr. In a child, with the
+// environment of such a user and a display that is not there.
+TEST(window_no_display, fails_with_nothing_on_stderr_without_a_runtime_directory) {
+    for (const char* runtime : {static_cast<const char*>(nullptr), "relative/dir"}) {
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(err[0]);
+            dup2(err[1], 2);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            if (runtime) setenv("XDG_RUNTIME_DIR", runtime, 1);
+            else unsetenv("XDG_RUNTIME_DIR");
+            setenv("DISPLAY", ":9731", 1);  // no X server there
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            window_frontend w;
+            std::string error;
+            bool opened = w.start(error);
+            _exit(opened ? 3 : error.empty() ? 4 : 0);
+        }
+        close(err[1]);
+        std::string said;
+        char buf[512];
+        for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+        close(err[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(said, "") << "XDG_RUNTIME_DIR " << (runtime ? runtime : "unset");
+    }
 }
 
 TEST(window_xvfb, screenshot_of_a_test_picture) {

@@ -1,4 +1,4 @@
-#include "nut/resident_watch.h"
+#include "watch/resident_watch.h"
 
 #include "common/cnf_record.h"
 #include "common/file_names.h"
@@ -6,7 +6,7 @@
 #include "common/ups_protocol.h"
 #include "pc/dos/psp.h"
 
-namespace nut {
+namespace watch {
 
 namespace {
 
@@ -73,50 +73,68 @@ void resident_watch::meet(pc::far_ptr macro_area) {
     directory_ = program_directory_of(macro_area);
     if (directory_.empty()) directory_ = pc_.setup.directory + "\\";
     read_settings();
+    if (!log_started_) log_.on_event = [this](const logged_event& e) { tell(e); };
+    log_started_ = true;
     log_.start(pc_.k.drive_c(), directory_ + event_log_file_name);
     record_.clear();
     seen_ = clock_moved_ = pc_.m.now();
 }
 
+void resident_watch::tell(const logged_event& e) {
+    for (auto& listener : event_listeners_) listener(e);
+}
+
+void resident_watch::keep_watching(pc::nanoseconds ask_every) {
+    pc::host_source looks;
+    looks.input = false;
+    looks.service = [this, ask_every] {
+        pc::nanoseconds now = pc_.m.now();
+        if (now < next_look_) return;
+        next_look_ = now + look_interval;
+        if (now >= next_ask_) {
+            next_ask_ = now + ask_every;
+            look();
+        } else if (log_started_) {
+            log_.look();
+        }
+    };
+    pc_.m.add_host_source(std::move(looks));
+}
+
 void resident_watch::look() {
     if (!find_resident()) {
+        // What it wrote as it went ("GridWard Terminated.") is told still.
+        if (log_started_) log_.look();
         met_ = {};
         record_.clear();
-        view_ = {};
-        return;
+    } else {
+        crt::regs macro = mux_request(mux_id_, MUX_GET_MACRO);
+        pc::far_ptr area{macro.dx, macro.ax};
+        if (!(area == met_)) meet(area);
+        log_.look();
+        take_status();
     }
-    crt::regs macro = mux_request(mux_id_, MUX_GET_MACRO);
-    pc::far_ptr area{macro.dx, macro.ax};
-    if (!(area == met_)) meet(area);
-    log_.look();
+    for (auto& listener : look_listeners_) listener();
+}
+
+void resident_watch::last_look() {
+    if (log_started_) log_.last_look();
+}
+
+void resident_watch::take_status() {
     crt::regs status = mux_request(mux_id_, MUX_GET_STATUS);
-    if (status.bx != 0xFFFF) {
-        char text[resident_record_length + 1];
-        pc::far_ptr at{status.dx, status.ax};
-        for (int i = 0; i < resident_record_length; ++i) text[i] = char(pc_.m.mem.read8(at.linear() + uint32_t(i)));
-        text[resident_record_length] = 0;
-        // Empty while a poll is under way and after a failed one.
-        std::string now_there(text);
-        if (now_there.size() == size_t(resident_record_length)) {
-            pc::nanoseconds now = pc_.m.now();
-            if (record_.compare(record_at::clock, 10, now_there, record_at::clock, 10) != 0) clock_moved_ = now;
-            record_ = now_there;
-            seen_ = now;
-        }
-    }
-    make_view();
-}
-
-void resident_watch::make_view() {
+    if (status.bx == 0xFFFF) return;
+    char text[resident_record_length + 1];
+    pc::far_ptr at{status.dx, status.ax};
+    for (int i = 0; i < resident_record_length; ++i) text[i] = char(pc_.m.mem.read8(at.linear() + uint32_t(i)));
+    text[resident_record_length] = 0;
+    // Empty while a poll is under way and after a failed one.
+    std::string now_there(text);
+    if (now_there.size() != size_t(resident_record_length)) return;
     pc::nanoseconds now = pc_.m.now();
-    bool shutdown = log_.shutdown_logged();
-    view_.variables.clear();
-    // Once gwlog has begun its shutdown it polls no more, for good: its last record
-    // is what it knows, not a sign of a lost UPS.
-    bool stale = record_.empty() ||
-                 (!shutdown && (now - seen_ > poll_period || now - clock_moved_ > 3 * poll_period));
-    view_.state = stale ? ups_view::data::stale : ups_view::data::fresh;
-    if (!stale) view_.variables = ups_variables(record_, settings_, shutdown);
+    if (record_.compare(record_at::clock, 10, now_there, record_at::clock, 10) != 0) clock_moved_ = now;
+    record_ = now_there;
+    seen_ = now;
 }
 
-}  // namespace nut
+}  // namespace watch

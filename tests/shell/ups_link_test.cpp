@@ -1,4 +1,5 @@
-// gridward's UPS protocol and modem link against the simulated UPS and modem.
+// gridward's UPS protocol and modem link against the simulated UPS and modem, telling
+// what it finds in shell's message boxes.
 #include <gtest/gtest.h>
 
 #include <cstring>
