@@ -9,7 +9,8 @@
 //
 // Usage: bench_idle [SECONDS [GWPC [WORD]]]: SECONDS (default 120) is each
 // measurement's length; GWPC defaults to the gwpc of the same build (../gwpc); with
-// WORD only the cases whose description holds it run ("window"). The window's
+// WORD only the cases whose description holds it run ("window"). Last, gwups (of the
+// same build) waiting on a pseudo-terminal for its line. The window's
 // cases need Xvfb (tools/deps --bench) and are skipped without it.
 #include <dirent.h>
 #include <fcntl.h>
@@ -253,6 +254,50 @@ bool measure(const std::string& gwpc, const std::string& scratch, const idle_cas
     return true;
 }
 
+// gwups --tty on a pseudo-terminal nobody writes to: the simulated UPS waiting for
+// its line, as it waits for a gwpc that has not started yet.
+bool measure_gwups(const std::string& gwups, const std::string& scratch, int seconds) {
+    int master = -1, slave = -1;
+    char name[256];
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
+    ::close(slave);
+    std::string log = scratch + "/gwups.log";
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        int none = ::open("/dev/null", O_RDWR);
+        int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (none >= 0) ::dup2(none, 1);
+        if (err >= 0) ::dup2(err, 2);
+        int in[2];  // standard input stays open, as a terminal's would: gwups ends at its end
+        if (::pipe(in) == 0) ::dup2(in[0], 0);
+        ::execl(gwups.c_str(), gwups.c_str(), "--tty", name, static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    wait_draining(master, 3000);
+    int status;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+        std::fprintf(stderr, "bench_idle: gwups ended early, saying:\n");
+        std::system(("cat '" + log + "' >&2").c_str());
+        ::close(master);
+        return false;
+    }
+    usage before = usage_of(pid);
+    auto t0 = host_clock::now();
+    wait_draining(master, seconds * 1000);
+    usage after = usage_of(pid);
+    double host_s = ms_since(t0) / 1000;
+    stop(pid, master);
+    ::close(master);
+    double cpu_s = double(after.cpu_ns - before.cpu_ns) / 1e9;
+    std::printf("idle, gwups --tty on a pseudo-terminal, nobody calling: %.4f s of CPU in %.0f s (%.3f %% of a "
+                "core), %.1f wake-ups a second\n",
+                cpu_s, host_s, 100 * cpu_s / host_s, double(after.wake_ups - before.wake_ups) / host_s);
+    std::fflush(stdout);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -302,6 +347,8 @@ int main(int argc, char** argv) {
         }
         if (!measure(gwpc, scratch, c, seconds, c.where == face::window ? x.display : std::string())) ++failures;
     }
+    if (std::string("gwups --tty").find(only) != std::string::npos && !measure_gwups(dir + "/../gwups", scratch, seconds))
+        ++failures;
     bench::end_child(x.pid);
     std::system(("rm -rf '" + scratch + "'").c_str());
     return failures ? 1 : 0;

@@ -13,14 +13,20 @@
 // own reads, so its own delays under load count against the PC: the figures are
 // an upper bound.
 //
-// Usage: bench_real_time [SECONDS [LOAD]]: SECONDS of polls to measure (default
-// 300); LOAD is "stress" (default: stress-ng on every core, tools/deps --bench) or
-// "none". gwpc and gwups are those of the same build (../gwpc, ../gwups). Exits
+// Usage: bench_real_time [SECONDS [LOAD [LINE]]]: SECONDS of polls to measure
+// (default 300); LOAD is "stress" (default: stress-ng on every core, tools/deps
+// --bench) or "none"; LINE is gwpc's COM1, "pty" (default) or "tcp": a loopback
+// connection to the benchmark, which spares the host's pseudo-terminal delivery
+// (a kernel worker thread, as busy as everyone else under load) and so tells
+// gwpc's own pacing from the host's. gwpc and gwups are those of the same build (../gwpc, ../gwups). Exits
 // with 1 when a bound does not hold (20 ms for the polls and the lag, 1 ms for the
 // bytes) or the PC cannot be run.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -37,6 +43,7 @@
 
 #include "bench/bench_host.h"
 #include "bench/bench_pc.h"
+#include "pc/machine/host_latency.h"
 
 namespace {
 
@@ -105,6 +112,32 @@ int open_raw(const std::string& path) {
     ::tcgetattr(fd, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(fd, TCSANOW, &t);
+    return fd;
+}
+
+// A loopback listener on a port of the host's choosing; -1 when there is none.
+int listen_loopback(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+// The connection gwpc makes to `listener`, within `limit_ms`.
+int accept_within(int listener, int limit_ms) {
+    pollfd p{listener, POLLIN, 0};
+    if (::poll(&p, 1, limit_ms) <= 0) return -1;
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int one = 1;
+    if (fd >= 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
 }
 
@@ -184,11 +217,12 @@ std::vector<burst> sent_bursts(const std::string& trace) {
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 300;
     std::string load = argc > 2 ? argv[2] : "stress";
+    std::string line = argc > 3 ? argv[3] : "pty";
     std::string self = argv[0];
     std::string dir = self.find('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
     std::string gwpc = dir + "/../gwpc", gwups = dir + "/../gwups";
-    if (seconds < 30 || (load != "stress" && load != "none")) {
-        std::fprintf(stderr, "usage: bench_real_time [SECONDS (30 or more) [stress|none]]\n");
+    if (seconds < 30 || (load != "stress" && load != "none") || (line != "pty" && line != "tcp")) {
+        std::fprintf(stderr, "usage: bench_real_time [SECONDS (30 or more) [stress|none [pty|tcp]]]\n");
         return 2;
     }
     if (load == "stress" && ::system("command -v stress-ng >/dev/null 2>&1") != 0) {
@@ -229,13 +263,29 @@ int main(int argc, char** argv) {
             }
             bench::pause_ms(2000);  // every core busy before the PC starts
         }
-        pc = start({gwpc, "--time", "real", "--frontend", "headless", "--com1", "pty", "--drive", drive, "--date",
+        int port = 0, listener = line == "tcp" ? listen_loopback(port) : -1;
+        if (line == "tcp" && listener < 0) {
+            std::fprintf(stderr, "bench_real_time: no loopback port to listen on\n");
+            return;
+        }
+        std::string com1 = line == "tcp" ? "tcp:127.0.0.1:" + std::to_string(port) : "pty";
+        pc = start({gwpc, "--time", "real", "--frontend", "headless", "--com1", com1, "--drive", drive, "--date",
                     "2026-12-24T00:00:00", "--trace", trace, "--script", scratch + "/gwlog.gws"},
                    true, scratch + "/unused.log");
-        if (!read_marker(pc, "COM1 is the pseudo-terminal ", pc_path, 10000) || (pc_fd = open_raw(pc_path)) < 0) {
+        if (line == "tcp") {
+            pc_fd = accept_within(listener, 10000);
+            ::close(listener);
+        } else if (read_marker(pc, "COM1 is the pseudo-terminal ", pc_path, 10000)) {
+            pc_fd = open_raw(pc_path);
+        }
+        if (pc_fd < 0) {
             std::fprintf(stderr, "bench_real_time: gwpc did not start\n");
             return;
         }
+        // The relay stands for the wire, which has no delays of its own: it asks the
+        // host for the same prompt wake-ups as gwpc and gwups (once stress-ng has
+        // been started, which would inherit them).
+        pc::ask_for_prompt_wake_ups();
         // gwlog starts (its UPS test, the clock), then polls: every byte is passed on,
         // gwpc's with the time it came. gwpc's stderr is drained meanwhile.
         t0 = host_clock::now();
@@ -318,18 +368,19 @@ int main(int argc, char** argv) {
         slot.push_back(firsts[k] - n * period_ms - ref);
     }
     figure s = summarise(slot), b = summarise(pace), l = summarise(lag);
-    const char* under = load == "stress" ? "every core busy (stress-ng)" : "a quiet host";
+    std::string under = std::string(load == "stress" ? "every core busy (stress-ng)" : "a quiet host") +
+                        (line == "tcp" ? ", COM1 on loopback TCP" : ", COM1 on a pseudo-terminal");
     std::printf("real time, %s, %d s: %zu polls' first bytes against their 10-second slots: 99th percentile %.2f ms, "
                 "worst %.2f ms\n",
-                under, seconds, s.count, s.p99, s.worst);
+                under.c_str(), seconds, s.count, s.p99, s.worst);
     std::printf("real time, %s: %zu bytes of commands against 1200 baud (8.33 ms apart): 99th percentile %.3f ms, "
                 "worst %.3f ms off\n",
-                under, b.count, b.p99, b.worst);
+                under.c_str(), b.count, b.p99, b.worst);
     std::printf("real time, %s: machine time behind the host clock over %zu bytes: 99th percentile %.2f ms, "
                 "worst %.2f ms\n",
-                under, l.count, l.p99, l.worst);
+                under.c_str(), l.count, l.p99, l.worst);
     std::system(("rm -rf '" + scratch + "'").c_str());
     bool holds = s.worst <= poll_bound_ms && b.worst <= byte_bound_ms && l.worst <= lag_bound_ms;
-    if (!holds) std::printf("real time, %s: a bound does not hold (20 ms, 1 ms, 20 ms)\n", under);
+    if (!holds) std::printf("real time, %s: a bound does not hold (20 ms, 1 ms, 20 ms)\n", under.c_str());
     return holds ? 0 : 1;
 }

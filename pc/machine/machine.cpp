@@ -1,10 +1,11 @@
 #include "pc/machine/machine.h"
 
 #include <poll.h>
-#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdio>
+
+#include "pc/machine/host_latency.h"
 
 namespace pc {
 
@@ -16,9 +17,9 @@ constexpr nanoseconds line_interval = 100 * ns_per_us;
 machine::machine(cpu_model cpu, time_mode mode)
     : cpu_(cpu), mode_(mode), host_start_(std::chrono::steady_clock::now()) {
     // A real-time machine wakes when its next event is due, which on a serial line
-    // is within a fraction of a millisecond: the host may not put that off by the
-    // 50 us it may by default to bundle wake-ups (a quiet PC wakes rarely anyway).
-    if (mode_ == time_mode::real_time) ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+    // is within a fraction of a millisecond, on a busy host too (a quiet PC wakes
+    // rarely anyway).
+    if (mode_ == time_mode::real_time) ask_for_prompt_wake_ups();
     ports.attach(0x20, 2, &pic);
     ports.attach(0x40, 4, &timer);
     ports.attach(0x61, 1, &timer);

@@ -1,8 +1,12 @@
 #include "pc/machine/machine.h"
+#include "pc/machine/host_latency.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -307,6 +311,28 @@ TEST(machine_real_time, a_source_served_when_readable_is_served_only_then) {
 // A bare machine in real time (a far end on the host, no timer) waits for the host
 // for as long as it takes when nothing is scheduled; in virtual time, or with
 // nothing outside to wait for, that is a machine that can never go on.
+// A real-time machine asks for a short time slice so that it wakes on time on a
+// busy host, and leaves the nice value it was started with (`nice gwpc`) alone. A
+// thread of its own, so that the test's own thread is not changed.
+TEST(machine_real_time, asks_the_host_for_prompt_wake_ups_and_keeps_its_nice_value) {
+    thread_scheduling before, after;
+    long slack = 0;
+    std::thread([&] {
+        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 5);
+        read_thread_scheduling(before);
+        machine m{cpu_model::i386, time_mode::real_time};
+        read_thread_scheduling(after);
+        slack = ::prctl(PR_GET_TIMERSLACK);
+    }).join();
+    EXPECT_EQ(after.nice, 5);
+    EXPECT_EQ(after.policy, before.policy);
+    EXPECT_EQ(slack, 1000);
+    // Kernels before 6.12 keep their own slice for fair-scheduled threads.
+    if (after.slice_ns == before.slice_ns && before.slice_ns != 100000)
+        GTEST_SKIP() << "this kernel keeps its own time slices";
+    EXPECT_EQ(after.slice_ns, 100000u);
+}
+
 TEST(machine_real_time, with_nothing_scheduled_a_bare_machine_waits_for_the_host) {
     machine m{cpu_model::i386, time_mode::real_time};
     m.timer.halt();
