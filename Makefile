@@ -83,9 +83,14 @@ $(FUZZ_RUNS): fuzz-run-%:
 fuzz: test-deps
 	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_SECONDS)
 
+# The idle and real-time benchmarks measure this long a case (120 and 300 s when
+# run by hand: the figures in README).
+BENCH_SECONDS ?= 60
+
 bench: bench-deps build
 	cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+	@for b in build/release/bench/bench_*; do echo "== $$b"; \
+	    case $$b in */bench_idle|*/bench_real_time) $$b $(BENCH_SECONDS);; *) $$b;; esac; done
 	@echo "== bench/bench_test_suite.sh"; bench/bench_test_suite.sh
 	@echo "== bench/bench_build.sh"; bench/bench_build.sh
 
