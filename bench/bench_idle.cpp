@@ -64,19 +64,6 @@ usage usage_of(pid_t pid) {
     return u;
 }
 
-std::string find_on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= dirs.size();) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        std::string file = (end > at ? dirs.substr(at, end - at) : std::string(".")) + "/" + name;
-        if (::access(file.c_str(), X_OK) == 0) return file;
-        at = end + 1;
-    }
-    return {};
-}
-
 // A TCP port on loopback that nobody listens on now.
 std::string free_port() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -148,42 +135,23 @@ void wait_draining(int pty, int ms) {
     }
 }
 
+void measure_for(pid_t pid, int pty, int seconds, const char* what) {
+    usage before = usage_of(pid);
+    auto t0 = host_clock::now();
+    wait_draining(pty, seconds * 1000);
+    usage after = usage_of(pid);
+    double host_s = ms_since(t0) / 1000;
+    double cpu_s = double(after.cpu_ns - before.cpu_ns) / 1e9;
+    std::printf("idle, %s: %.4f s of CPU in %.0f s (%.3f %% of a core), %.1f wake-ups a second\n", what, cpu_s, host_s,
+                100 * cpu_s / host_s, double(after.wake_ups - before.wake_ups) / host_s);
+    std::fflush(stdout);
+}
+
 struct xvfb {
     pid_t pid = -1;
     std::string display;
     ~xvfb() { bench::end_child(pid); }
 };
-
-bool start_xvfb(const std::string& path, const std::string& scratch, xvfb& x) {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    x.pid = ::fork();
-    if (x.pid < 0) return false;
-    if (x.pid == 0) {
-        ::close(fds[0]);
-        int log = ::open((scratch + "/xvfb.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (log >= 0) ::dup2(log, 2);
-        std::string fd = std::to_string(fds[1]);
-        ::execl(path.c_str(), path.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                "tcp", static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    auto t0 = host_clock::now();
-    while (number.find('\n') == std::string::npos && ms_since(t0) < 10000) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (::poll(&p, 1, 200) <= 0) continue;
-        char buf[64];
-        ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        number.append(buf, size_t(n));
-    }
-    ::close(fds[0]);
-    if (number.find('\n') == std::string::npos) return false;
-    x.display = ":" + std::to_string(std::atoi(number.c_str()));
-    return true;
-}
 
 // Runs one case; false when the PC could not be started or ended early.
 bool measure(const std::string& gwpc, const std::string& scratch, const idle_case& c, int seconds,
@@ -235,23 +203,12 @@ bool measure(const std::string& gwpc, const std::string& scratch, const idle_cas
         std::system(("cat '" + log + "' >&2").c_str());
         return false;
     }
-    usage before = usage_of(pid);
-    auto t0 = host_clock::now();
-    wait_draining(pty, seconds * 1000);
-    usage after = usage_of(pid);
-    double host_s = ms_since(t0) / 1000;
+    measure_for(pid, pty, seconds, c.what);
     bool alive = ::waitpid(pid, &status, WNOHANG) == 0;
     stop(pid, pty);
     if (pty >= 0) ::close(pty);
-    if (!alive) {
-        std::fprintf(stderr, "bench_idle: %s: gwpc ended while measured (see %s)\n", c.what, log.c_str());
-        return false;
-    }
-    double cpu_s = double(after.cpu_ns - before.cpu_ns) / 1e9;
-    std::printf("idle, %s: %.4f s of CPU in %.0f s (%.3f %% of a core), %.1f wake-ups a second\n", c.what, cpu_s,
-                host_s, 100 * cpu_s / host_s, double(after.wake_ups - before.wake_ups) / host_s);
-    std::fflush(stdout);
-    return true;
+    if (!alive) std::fprintf(stderr, "bench_idle: %s: gwpc ended while measured (see %s)\n", c.what, log.c_str());
+    return alive;
 }
 
 // gwups --tty on a pseudo-terminal nobody writes to: the simulated UPS waiting for
@@ -283,18 +240,9 @@ bool measure_gwups(const std::string& gwups, const std::string& scratch, int sec
         ::close(master);
         return false;
     }
-    usage before = usage_of(pid);
-    auto t0 = host_clock::now();
-    wait_draining(master, seconds * 1000);
-    usage after = usage_of(pid);
-    double host_s = ms_since(t0) / 1000;
+    measure_for(pid, master, seconds, "gwups --tty on a pseudo-terminal, nobody calling");
     stop(pid, master);
     ::close(master);
-    double cpu_s = double(after.cpu_ns - before.cpu_ns) / 1e9;
-    std::printf("idle, gwups --tty on a pseudo-terminal, nobody calling: %.4f s of CPU in %.0f s (%.3f %% of a "
-                "core), %.1f wake-ups a second\n",
-                cpu_s, host_s, 100 * cpu_s / host_s, double(after.wake_ups - before.wake_ups) / host_s);
-    std::fflush(stdout);
     return true;
 }
 
@@ -327,9 +275,11 @@ int main(int argc, char** argv) {
         {"window, gwlog resident", face::window, with_gwlog, {}, 18, true},
         {"window in gridward's real-time monitor", face::window, in_monitor, {}, 30},
     };
-    std::string xvfb_path = find_on_path("Xvfb");
+    std::string xvfb_path = bench::find_on_path("Xvfb");
     xvfb x;
-    bool window = !xvfb_path.empty() && start_xvfb(xvfb_path, scratch, x);
+    int number = xvfb_path.empty() ? -1 : bench::start_xvfb(xvfb_path, scratch + "/xvfb.log", x.pid);
+    bool window = number >= 0;
+    if (window) x.display = ":" + std::to_string(number);
     if (!xvfb_path.empty() && !window) std::fprintf(stderr, "bench_idle: Xvfb did not start\n");
     bool vnc = help_of(gwpc).find("--vnc") != std::string::npos;
     int failures = 0;

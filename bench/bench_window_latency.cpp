@@ -48,19 +48,6 @@ constexpr int boot_limit_ms = 20000;
 constexpr int key_limit_ms = 2000;
 constexpr int settle_ms = 300;  // a picture unchanged this long is the one shown
 
-std::string find_on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= dirs.size();) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        std::string file = (end > at ? dirs.substr(at, end - at) : std::string(".")) + "/" + name;
-        if (::access(file.c_str(), X_OK) == 0) return file;
-        at = end + 1;
-    }
-    return {};
-}
-
 // Reads from `fd` into `text` until `done(text)` or the limit; false at the limit
 // or when the writer is gone.
 template <class Done>
@@ -137,30 +124,6 @@ int on_x_io_error(Display*) {
     run.display = nullptr;
     finish();
     std::_Exit(1);
-}
-
-// Starts Xvfb on a free display; its number, or -1.
-int start_server(const std::string& xvfb) {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    std::string log = run.scratch + "/xvfb.log";
-    run.server = ::fork();
-    if (run.server < 0) return -1;
-    if (run.server == 0) {
-        ::close(fds[0]);
-        int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (err >= 0) ::dup2(err, 2);
-        std::string fd = std::to_string(fds[1]);
-        ::execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten",
-                "tcp", static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    bool ok = read_until(fds[0], number, server_limit_ms,
-                         [](const std::string& t) { return t.find('\n') != std::string::npos; });
-    ::close(fds[0]);
-    return ok ? std::atoi(number.c_str()) : -1;
 }
 
 bool start_gwpc(const std::string& gwpc, const std::string& display_name) {
@@ -311,7 +274,7 @@ int main(int argc, char** argv) {
     std::string self = argv[0];
     std::string dir = self.find('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
     std::string gwpc = argc > 1 ? argv[1] : dir + "/../gwpc";
-    std::string xvfb = find_on_path("Xvfb");
+    std::string xvfb = bench::find_on_path("Xvfb");
     if (xvfb.empty()) {
         std::printf("key to pixels (window): skipped, no Xvfb on PATH (tools/deps --bench installs it)\n");
         return 0;
@@ -321,7 +284,7 @@ int main(int argc, char** argv) {
     run.scratch = tmpl;
     ::signal(SIGPIPE, SIG_IGN);
 
-    int number = start_server(xvfb);
+    int number = bench::start_xvfb(xvfb, run.scratch + "/xvfb.log", run.server);
     if (number < 0) return fail("Xvfb did not come up");
     std::string display_name = ":" + std::to_string(number);
     XSetErrorHandler(on_x_error);
