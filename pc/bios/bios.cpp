@@ -163,8 +163,8 @@ void bios::int16(regs& r) {
 }
 
 void bios::key_status(regs& r) {
+    // Enabling takes what is pending at once (the BIOS's STI).
     m.enable();
-    m.interrupt_point();
     uint16_t word;
     if (kbd.buffer_get(word, false)) {
         r.ax = word;

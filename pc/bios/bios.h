@@ -80,6 +80,20 @@ public:
     // interrupt would): ZF clear and the key word in AX when a key waits.
     far_ptr keyboard_entry() const { return keyboard_entry_; }
     void key_status(regs& r);
+    // The same check for such a caller that wants only its answer (a key waits):
+    // as in the interrupt, interrupts are on while it looks (what is pending is
+    // taken first), and as they were once it has looked.
+    bool key_waiting() {
+        struct restore {
+            machine& m;
+            bool was_enabled;
+            ~restore() {
+                if (!was_enabled) m.disable();
+            }
+        } keep{m, m.interrupts_enabled()};
+        m.enable();
+        return kbd.has_key();
+    }
 
 private:
     void int08(regs& r);

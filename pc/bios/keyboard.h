@@ -5,6 +5,7 @@
 // whatever reads the keyboard.
 #include <cstdint>
 
+#include "pc/bios/bda.h"
 #include "pc/machine/machine.h"
 
 namespace pc {
@@ -16,6 +17,13 @@ public:
     bool buffer_full() const;
     bool buffer_put(uint16_t key_word);
     bool buffer_get(uint16_t& key_word, bool remove);
+    // A key waits: the head is not the tail. DOS asks at every turn of its wait,
+    // so the two neighbouring words are read in one load.
+    bool has_key() const {
+        static_assert(bda::kbd_tail == bda::kbd_head + 2);
+        uint32_t head_and_tail = m_.mem.read32(bda::base + bda::kbd_head);
+        return uint16_t(head_and_tail) != uint16_t(head_and_tail >> 16);
+    }
     void buffer_clear();
 
 private:

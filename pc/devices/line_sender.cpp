@@ -20,7 +20,7 @@ void line_sender::clear() {
 void line_sender::start_next() {
     if (queue_.empty()) return;
     // A program may wait for this character with interrupts off: not an idle event.
-    on_line_ = m_.events.schedule(m_.now() + queue_.front().format.char_time(), [this] {
+    on_line_ = m_.events.schedule(m_.now() + char_time(queue_.front().format), [this] {
         on_line_ = 0;
         pending p = queue_.front();
         queue_.pop_front();

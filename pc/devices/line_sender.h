@@ -33,11 +33,22 @@ private:
         line_format format;
     };
     void start_next();
+    // A character's time on the line. A reply goes out framed alike throughout, so
+    // the time (a division) is worked out again only when the frame changes.
+    nanoseconds char_time(const line_format& f) {
+        if (!char_time_ || !(f == timed_format_)) {
+            timed_format_ = f;
+            char_time_ = f.char_time();
+        }
+        return char_time_;
+    }
 
     machine& m_;
     deliver_fn deliver_;
     std::deque<pending> queue_;
-    event_id on_line_ = 0;  // the event that ends the character on the line
+    line_format timed_format_;
+    nanoseconds char_time_ = 0;  // for timed_format_; 0: not worked out yet
+    event_id on_line_ = 0;       // the event that ends the character on the line
 };
 
 }  // namespace pc::devices

@@ -59,14 +59,12 @@ void kernel::check_break() {
 }
 
 bool kernel::key_available() {
+    // DOS asks at every turn of its wait: when nobody has hooked INT 16h, the
+    // BIOS is asked straight, as the interrupt would ask it.
+    if (machine_.get_vector(0x16) == bios_.keyboard_entry()) return bios_.key_waiting();
     regs r;
     r.ah = 0x01;
-    // DOS asks at every turn of its wait: when nobody has hooked INT 16h, the
-    // BIOS's service is called as the interrupt would call it.
-    if (machine_.get_vector(0x16) == bios_.keyboard_entry())
-        machine_.interrupt_known(r, [this](regs& rr) { bios_.key_status(rr); });
-    else
-        machine_.interrupt(0x16, r);
+    machine_.interrupt(0x16, r);
     return !r.zero();
 }
 

@@ -1,5 +1,6 @@
 #include "pc/machine/code_registry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,10 +28,9 @@ far_ptr code_registry::add_held(code_area& area, held h) {
     }
     far_ptr at = area.base + area.used;
     area.used += stub_size;
-    uint32_t counter = 0;
-    while (counter < calls_.size() && calls_[counter].first != area.owner) ++counter;
-    if (counter == calls_.size()) calls_.emplace_back(area.owner, 0);
-    slots_[id] = slot{h, area.owner, counter, at.linear()};
+    auto owner = std::find_if(calls_.begin(), calls_.end(), [&](const auto& c) { return c.first == area.owner; });
+    int* calls = owner != calls_.end() ? &owner->second : &calls_.emplace_back(area.owner, 0).second;
+    slots_[id] = slot{h, area.owner, calls, at.linear()};
     uint32_t a = at.linear();
     mem_.write8(a, stub_opcode);
     mem_.write16(a + 1, id);

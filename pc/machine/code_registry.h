@@ -4,6 +4,7 @@
 // is an ordinary far address: it can be saved, compared, chained and restored, and
 // a vector that points at an IRET byte (CFh) is recognised as one.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -59,7 +60,7 @@ public:
     struct slot {
         held h;
         owner_id owner = 0;
-        uint32_t counter = 0;  // index of the owner's count of running calls
+        int* calls = nullptr;  // the owner's count of running calls
         // Linear address of the stub; 0 for a free id (no stub lies at 0000:0000,
         // which holds the vector table).
         uint32_t at = 0;
@@ -86,12 +87,12 @@ public:
     // released, need neither). It may release its own owner while it runs (a program
     // that ends from inside an interrupt): released handlers are destroyed only once
     // no program's handler runs any more.
-    void enter(uint32_t counter) {
+    void enter(int* calls) {
         ++running_;
-        ++calls_[counter].second;
+        ++*calls;
     }
-    void leave(uint32_t counter) {
-        --calls_[counter].second;
+    void leave(int* calls) {
+        --*calls;
         if (--running_ == 0 && !retired_.empty()) destroy_retired();
     }
     // How many calls into a program's code are running now.
@@ -111,9 +112,9 @@ private:
     std::vector<uint16_t> free_ids_;
     std::vector<held> retired_;
     // Each owner's count of running calls. Owners are few (the machine, a program, a
-    // resident or two) and their entries are never removed, so an index held by a
-    // running call stays good.
-    std::vector<std::pair<owner_id, int>> calls_;
+    // resident or two) and their entries are never removed, nor moved (a deque),
+    // so a slot keeps a pointer to its owner's, which a running call holds.
+    std::deque<std::pair<owner_id, int>> calls_;
     int running_ = 0;
 };
 

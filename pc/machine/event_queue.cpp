@@ -6,6 +6,7 @@ namespace pc {
 
 event_queue::~event_queue() {
     for (auto& e : pending_) slot_at(e.slot).clear();
+    ticker_.clear();
 }
 
 uint32_t event_queue::new_slot() {
@@ -35,6 +36,11 @@ event_id event_queue::push(nanoseconds at, uint32_t s, bool idle) {
 }
 
 void event_queue::cancel(event_id id) {
+    if (ticker_armed_ && id == ticker_at_.id) {
+        ticker_armed_ = false;
+        note_next();
+        return;
+    }
     auto it = std::find_if(pending_.begin(), pending_.end(), [id](const entry& e) { return e.id == id; });
     if (it == pending_.end()) return;  // already run, or never scheduled
     if (!it->idle) --work_count_;

@@ -34,7 +34,24 @@ public:
     }
     void cancel(event_id id);
 
-    bool empty() const { return pending_.empty(); }
+    // The timer's tick, due again and again while the machine runs: its callback is
+    // given once, and each tick is armed beside the pending events instead of being
+    // put in among them and taken out again (18.2 times a machine second). It runs
+    // among them as any event would, by time and then by the order of scheduling,
+    // and it is idle. Arming it again replaces the tick that was armed.
+    template <class F>
+    void set_ticker(F&& fn) {
+        ticker_.clear();
+        ticker_.hold(std::forward<F>(fn));
+    }
+    event_id arm_ticker(nanoseconds at) {
+        ticker_at_ = {at, next_id_++, 0, true};
+        ticker_armed_ = true;
+        note_next();
+        return ticker_at_.id;
+    }
+
+    bool empty() const { return pending_.empty() && !ticker_armed_; }
     nanoseconds next_time() const { return next_at_; }
     // True when some pending event could end a wait with interrupts off.
     bool has_work() const { return work_count_ > 0; }
@@ -47,6 +64,15 @@ public:
     template <class Start, class After>
     bool run_due(nanoseconds t, Start&& start, After&& after) {
         if (next_at_ > t) return false;
+        if (ticker_first()) {
+            ticker_armed_ = false;
+            at_popped_ = ticker_at_.at;
+            note_next();
+            start(at_popped_);
+            ticker_.call(ticker_.buf);
+            after();
+            return true;
+        }
         uint32_t s = pop_front();
         // The slot is freed even when the callback stops the machine by throwing.
         struct release {
@@ -125,8 +151,13 @@ private:
         note_next();
         return s;
     }
-    // next_at_ follows the end of pending_ (none: never due).
-    void note_next() { next_at_ = pending_.empty() ? no_event : pending_.back().at; }
+    // The armed tick comes before the earliest of the others.
+    bool ticker_first() const { return ticker_armed_ && (pending_.empty() || !later(ticker_at_, pending_.back())); }
+    // next_at_ follows the end of pending_ and the armed tick (none: never due).
+    void note_next() {
+        next_at_ = pending_.empty() ? no_event : pending_.back().at;
+        if (ticker_armed_ && ticker_at_.at < next_at_) next_at_ = ticker_at_.at;
+    }
     static constexpr nanoseconds no_event = ~nanoseconds(0);
 
     // Pending events, the latest first and the next one last. Few are pending at
@@ -142,6 +173,9 @@ private:
     uint32_t slot_count_ = 0;
     std::vector<uint32_t> free_slots_;  // as long as the slots made; the first free_count_ are free
     uint32_t free_count_ = 0;
+    slot ticker_;
+    entry ticker_at_{};  // its time and order when armed (no slot in the blocks)
+    bool ticker_armed_ = false;
     nanoseconds at_popped_ = 0;
     nanoseconds next_at_ = no_event;
     event_id next_id_ = 1;

@@ -95,5 +95,52 @@ TEST(event_queue, a_callback_that_throws_frees_its_slot) {
     EXPECT_TRUE(ran);
 }
 
+// The timer's tick lies beside the other events, but it must run where it would
+// run among them: by time, ties by the order of scheduling (it arms itself again
+// from its own callback, as the timer does).
+TEST(event_queue, the_tick_runs_among_the_others_by_time_and_ties_by_scheduling_order) {
+    event_queue q;
+    std::string order;
+    std::vector<nanoseconds> ticks = {10, 20, 20, 40};  // when each tick is armed for, in turn
+    size_t next_tick = 0;
+    q.set_ticker([&] {
+        order += 'T';
+        if (++next_tick < ticks.size()) q.arm_ticker(ticks[next_tick]);
+    });
+    q.schedule(10, [&] { order += 'a'; });  // scheduled before the first tick was armed
+    q.arm_ticker(ticks[0]);
+    q.schedule(10, [&] { order += 'b'; });  // after it
+    q.schedule(20, [&] { order += 'c'; });  // before the first tick arms the second
+    q.schedule(30, [&] { order += 'd'; });
+    std::vector<nanoseconds> times;
+    run_until(q, 100, &times);
+    // The third tick, armed at 20 by the second, comes after c, which was scheduled before.
+    EXPECT_EQ(order, "aTbcTTdT");
+    EXPECT_EQ(times, (std::vector<nanoseconds>{10, 10, 10, 20, 20, 20, 30, 40}));
+    EXPECT_TRUE(q.empty());
+}
+
+TEST(event_queue, the_tick_is_idle_and_arming_it_again_or_cancelling_it_replaces_it) {
+    event_queue q;
+    int ticks = 0;
+    q.set_ticker([&] { ++ticks; });
+    event_id first = q.arm_ticker(50);
+    EXPECT_FALSE(q.empty());
+    EXPECT_FALSE(q.has_work()) << "a CPU waiting with interrupts off is not woken by the tick";
+    EXPECT_EQ(q.next_time(), 50u);
+    event_id second = q.arm_ticker(30);  // a new count reloads the timer
+    EXPECT_NE(first, second);
+    EXPECT_EQ(q.next_time(), 30u);
+    q.cancel(first);  // no longer armed: nothing happens
+    EXPECT_EQ(q.next_time(), 30u);
+    run_until(q, 100);
+    EXPECT_EQ(ticks, 1);
+    q.arm_ticker(200);
+    q.cancel(q.arm_ticker(150));
+    EXPECT_TRUE(q.empty());
+    run_until(q, 300);
+    EXPECT_EQ(ticks, 1);
+}
+
 }  // namespace
 }  // namespace pc

@@ -57,17 +57,17 @@ void machine::call_native(far_ptr target, uint32_t stub, regs& r) {
 void machine::call_program(const code_registry::slot& s, regs& r) {
     void (*call)(void*, regs&) = s.h.call;
     void* object = s.h.object;
-    uint32_t counter = s.counter;
-    code.enter(counter);
+    int* calls = s.calls;
+    code.enter(calls);
     struct leave {
         machine& m;
-        uint32_t counter;
+        int* calls;
         owner_id running;
         ~leave() {
             m.running_ = running;
-            m.code.leave(counter);
+            m.code.leave(calls);
         }
-    } on_return{*this, counter, running_};
+    } on_return{*this, calls, running_};
     running_ = s.owner;
     call(object, r);
 }

@@ -103,19 +103,6 @@ public:
         if_ = false;
         call_far(get_vector(vec), r);
     }
-    // INT n to a handler the caller knows is at the vector (it has compared the
-    // vector with the handler's address): the same call without the look-up.
-    template <class F>
-    void interrupt_known(regs& r, F&& handler) {
-        ++activity_;
-        struct saved_if {
-            bool& flag;
-            bool was;
-            ~saved_if() { flag = was; }
-        } keep{if_, if_};
-        if_ = false;
-        handler(r);
-    }
     // A far call to code: a native handler's stub, an IRET byte, or nothing (fault).
     void call_far(far_ptr target, regs& r) {
         // One load tells an IRET byte from a native handler's stub.

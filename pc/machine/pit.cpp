@@ -5,6 +5,20 @@
 namespace pc {
 
 void pit8253::start() {
+    // Each tick counts, asks for IRQ0 and arms the next. The tick is idle: a CPU
+    // waiting with interrupts off is not woken by it.
+    m_.events.set_ticker([this] {
+        ++ticks_;
+        ++ticks_base_;
+        next_offset_ += period_;
+        next_remainder_ += period_remainder_;
+        if (next_remainder_ >= pit_hz) {
+            next_remainder_ -= pit_hz;
+            ++next_offset_;
+        }
+        m_.pic.raise(0);
+        schedule_tick();
+    });
     ch_[0] = channel{};
     reload(0);
 }
@@ -31,23 +45,8 @@ void pit8253::reload(int ch) {
     }
 }
 
-void pit8253::schedule_tick() {
-    if (tick_event_) m_.events.cancel(tick_event_);
-    // The tick is idle: a CPU waiting with interrupts off is not woken by it.
-    tick_event_ = m_.events.schedule(base_time_ + next_offset_, [this] {
-        tick_event_ = 0;
-        ++ticks_;
-        ++ticks_base_;
-        next_offset_ += period_;
-        next_remainder_ += period_remainder_;
-        if (next_remainder_ >= pit_hz) {
-            next_remainder_ -= pit_hz;
-            ++next_offset_;
-        }
-        m_.pic.raise(0);
-        schedule_tick();
-    }, true);
-}
+// Replaces the tick that was armed, if any (a new count reloads channel 0).
+void pit8253::schedule_tick() { m_.events.arm_ticker(base_time_ + next_offset_); }
 
 uint16_t pit8253::current_count(int ch) const {
     uint64_t period = ch_[ch].count ? ch_[ch].count : 65536;

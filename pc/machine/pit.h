@@ -72,7 +72,6 @@ private:
     uint64_t next_remainder_ = 0;  // of (ticks_base_ + 1) * divisor * 10^9 by pit_hz
     nanoseconds period_ = 0;       // a period's quotient and remainder
     uint64_t period_remainder_ = 0;
-    event_id tick_event_ = 0;
     uint8_t port61_ = 0;
     uint32_t speaker_hz_ = 0;
 };
