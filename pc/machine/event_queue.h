@@ -50,6 +50,11 @@ public:
         note_next();
         return ticker_at_.id;
     }
+    // No tick until it is armed again (a machine with nothing on IRQ 0).
+    void disarm_ticker() {
+        ticker_armed_ = false;
+        note_next();
+    }
 
     bool empty() const { return pending_.empty() && !ticker_armed_; }
     nanoseconds next_time() const { return next_at_; }

@@ -23,10 +23,7 @@ void pit8253::start() {
     reload(0);
 }
 
-void pit8253::halt() {
-    if (tick_event_) m_.events.cancel(tick_event_);
-    tick_event_ = 0;
-}
+void pit8253::halt() { m_.events.disarm_ticker(); }
 
 void pit8253::reload(int ch) {
     ch_[ch].loaded_at = m_.now();
