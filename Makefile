@@ -57,7 +57,7 @@ fuzz-build:
 	@if [ -z "$(HAVE_CLANG)" ]; then \
 	    echo "fuzz: clang++ not found, fuzz targets skipped (tools/deps --test installs clang)"; exit 0; fi; \
 	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DGW_SANITIZE=ON -DGW_FUZZ=ON -DGW_FUZZ_COVERAGE=full -DGW_UNITY=ON -DGW_TESTS=OFF >/dev/null && \
+	    -DGW_SANITIZE=ON -DGW_FUZZ=ON -DGW_FUZZ_COVERAGE=full -DGW_UNITY=ON -DGW_PCH=ON -DGW_TESTS=OFF >/dev/null && \
 	cmake --build build/fuzz --target fuzz_targets -j $(JOBS)
 
 fuzz-run: fuzz-build
