@@ -78,13 +78,15 @@ endfunction()
 # libraries' options, so only a target compiled with those may take them, or
 # (PLAIN) one without the libraries' coverage, while that coverage marks edges
 # only (the fuzzer's full coverage is part of the language the headers were
-# parsed in).
+# parsed in). With clang only: g++ refuses them to a file with a macro of its
+# own on the command line (SDL's _REENTRANT) and parses the headers anyway.
 set(GW_STD_HEADERS <algorithm> <array> <cerrno> <chrono> <climits> <cstddef> <cstdint> <cstdio>
   <cstdlib> <cstring> <ctime> <deque> <functional> <map> <memory> <sstream> <string> <string_view>
   <unordered_map> <utility> <vector>)
 function(gw_std_headers target)
   cmake_parse_arguments(ARG "PLAIN" "" "" ${ARGN})
-  if(NOT GW_PCH OR (ARG_PLAIN AND "${GW_COVERAGE_OPTIONS}" MATCHES "-fsanitize="))
+  if(NOT GW_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang"
+     OR (ARG_PLAIN AND "${GW_COVERAGE_OPTIONS}" MATCHES "-fsanitize="))
     return()
   endif()
   if(NOT TARGET gw_std_headers)
