@@ -3,8 +3,10 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-# The fuzz targets (fuzz/): a few seconds each in `make test`, longer from `make fuzz`.
-FUZZ_TEST_SECONDS ?= 3
+# The fuzz targets (fuzz/): a few seconds each in `make test` (tests of ctest's,
+# fuzz.NAME), longer from `make fuzz`. libFuzzer stops in the second after the
+# time given: 2 is about 3 s.
+FUZZ_TEST_SECONDS ?= 2
 FUZZ_SECONDS ?= 120
 FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file nut_lines host_files \
 	status_frame macro_text cnf_record data_record
@@ -13,7 +15,7 @@ FUZZ_TARGETS = scenario control_lines dos_path screen_file help_file nut_lines h
 # same libraries; where clang++ is missing, with g++ and without them.
 HAVE_CLANG := $(shell command -v clang++ >/dev/null 2>&1 && echo yes)
 SANITIZE_CXX = $(if $(HAVE_CLANG),clang++,g++)
-SANITIZE_OPTIONS = $(if $(HAVE_CLANG),,-DCMAKE_CXX_COMPILER=g++ -DGW_FUZZ=OFF)
+SANITIZE_OPTIONS = $(if $(HAVE_CLANG),-DGW_FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS),-DCMAKE_CXX_COMPILER=g++ -DGW_FUZZ=OFF)
 
 .PHONY: all deps test-deps bench-deps build run test bench install clean fuzz fuzz-build fuzz-run fuzz-runs
 .PHONY: $(addprefix fuzz-run-,$(FUZZ_TARGETS))
@@ -37,8 +39,11 @@ build: deps
 run: build
 	./build/release/gwpc $(ARGS)
 
-# The fuzz targets' short runs before ctest, so that ctest's summary closes the output.
 # A build/sanitize made by another compiler starts afresh (CMake cannot switch one).
+# ctest runs four tests more than JOBS at once: those that wait on the host clock
+# (NUT's clients, gwups on host lines, the VNC viewers, the VNC password), which
+# start first and leave the cores to the rest.
+CTEST_JOBS = $(shell echo $$(($(JOBS) + 4)))
 test: test-deps
 	@if [ -f build/sanitize/CMakeCache.txt ] && \
 	    ! grep -Eq '^CMAKE_CXX_COMPILER:[A-Z]+=(.*/)?$(subst +,\+,$(SANITIZE_CXX))$$' build/sanitize/CMakeCache.txt; then \
@@ -46,10 +51,8 @@ test: test-deps
 	    rm -rf build/sanitize; fi
 	cmake --preset sanitize $(SANITIZE_OPTIONS) >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
-	@if [ -n "$(HAVE_CLANG)" ]; then \
-	    $(MAKE) --no-print-directory fuzz-runs FUZZ_BIN=build/sanitize/fuzz SECONDS=$(FUZZ_TEST_SECONDS); \
-	else echo "fuzz: clang++ not found, fuzz targets skipped (tools/deps --test installs clang)"; fi
-	ctest --preset sanitize -j $(JOBS)
+	@[ -n "$(HAVE_CLANG)" ] || echo "fuzz: clang++ not found, fuzz targets skipped (tools/deps --test installs clang)"
+	ctest --preset sanitize -j $(CTEST_JOBS)
 
 # For long runs the fuzz targets are built in build/fuzz, apart, with the full
 # coverage (comparisons traced too); skipped with a message where clang++ is missing.
@@ -57,28 +60,22 @@ fuzz-build:
 	@if [ -z "$(HAVE_CLANG)" ]; then \
 	    echo "fuzz: clang++ not found, fuzz targets skipped (tools/deps --test installs clang)"; exit 0; fi; \
 	cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DGW_SANITIZE=ON -DGW_FUZZ=ON -DGW_FUZZ_COVERAGE=full -DGW_UNITY=ON -DGW_TESTS=OFF >/dev/null && \
+	    -DGW_SANITIZE=ON -DGW_FUZZ=ON -DGW_FUZZ_COVERAGE=full -DGW_UNITY=ON -DGW_PCH=ON -DGW_TESTS=OFF >/dev/null && \
 	cmake --build build/fuzz --target fuzz_targets -j $(JOBS)
 
 fuzz-run: fuzz-build
 	@if [ -n "$(HAVE_CLANG)" ]; then \
 	    $(MAKE) --no-print-directory fuzz-runs FUZZ_BIN=build/fuzz/fuzz SECONDS=$(SECONDS); fi
 
-# Each target of FUZZ_BIN runs SECONDS from its corpus in build/fuzz/corpus (both
-# builds' targets share it) and the seeds in fuzz/seeds, JOBS of them at once; a
-# crash stops make with the input that caused it.
+# Each target of FUZZ_BIN runs SECONDS from its corpus in build/fuzz/corpus (the
+# test suite's short runs share it) and the seeds in fuzz/seeds, JOBS of them at
+# once (fuzz/run_fuzz.sh); a crash stops make with the input that caused it.
 FUZZ_RUNS = $(addprefix fuzz-run-,$(FUZZ_TARGETS))
 fuzz-runs:
 	@$(MAKE) --no-print-directory -j $(JOBS) --output-sync=target $(FUZZ_RUNS)
 
 $(FUZZ_RUNS): fuzz-run-%:
-	@mkdir -p build/fuzz/corpus/$* build/fuzz/crashes
-	@$(FUZZ_BIN)/fuzz_$* -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=4096 \
-	    -artifact_prefix=build/fuzz/crashes/$*- -print_final_stats=1 \
-	    build/fuzz/corpus/$* fuzz/seeds/$* 2>build/fuzz/$*.log || \
-	    { echo "fuzz: $* for $(SECONDS) s failed:"; tail -40 build/fuzz/$*.log; exit 1; }
-	@echo "fuzz: $* for $(SECONDS) s"
-	@grep -E "stat::number_of_executed_units" build/fuzz/$*.log | sed "s/^/fuzz: $*: /"
+	@fuzz/run_fuzz.sh $(FUZZ_BIN)/fuzz_$* $* $(SECONDS) build/fuzz
 
 fuzz: test-deps
 	@$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_SECONDS)

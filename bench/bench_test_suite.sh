@@ -1,11 +1,14 @@
 #!/bin/sh
 # The whole test suite under the sanitizers on two cores: the wall time of ctest
-# pinned to CPUs 0 and 1 with two jobs, as on a two-core machine.
-# Usage: bench/bench_test_suite.sh [BUILD_DIR]   (default build/sanitize, which
-#          `make test` builds; the build itself is not timed)
-#        bench/bench_test_suite.sh --fresh  a first `make test` on two cores: the
-#          committed tree cloned into a temporary directory and built there from
-#          nothing (no ccache), the fuzz targets' short runs and ctest included
+# pinned to CPUs 0 and 1 (CPUS=a,b: two others) with six jobs, as `make test`
+# runs it with JOBS=2 (two jobs, and four for the tests that wait on the host
+# clock), as on a two-core machine.
+# Usage: [CPUS=a,b] bench/bench_test_suite.sh [BUILD_DIR]   (default build/sanitize,
+#          which `make test` builds; the build itself is not timed)
+#        [CPUS=a,b] bench/bench_test_suite.sh --fresh  a first `make test` on two
+#          cores: the committed tree cloned into a temporary directory and built
+#          there from nothing (no ccache), and ctest with the fuzz targets'
+#          short runs
 if ! command -v taskset >/dev/null 2>&1; then
     echo "bench_test_suite: taskset not found (util-linux): skipped"
     exit 0
@@ -18,10 +21,10 @@ if [ "${1:-}" = --fresh ]; then
     git clone -q "$top" "$tree/gridward" || exit 1
     start=$(date +%s.%N)
     (cd "$tree/gridward" && env -u CMAKE_CXX_COMPILER_LAUNCHER CCACHE_DISABLE=1 \
-        taskset -c 0,1 make test JOBS=2 >"$log" 2>&1)
+        taskset -c "${CPUS:-0,1}" make test JOBS=2 >"$log" 2>&1)
     status=$?
     end=$(date +%s.%N)
-    what="first make test (build from nothing, fuzz runs, ctest) on 2 cores"
+    what="first make test (build from nothing, ctest with the fuzz runs) on 2 cores"
 else
     dir=${1:-build/sanitize}
     if [ ! -f "$dir/CTestTestfile.cmake" ]; then
@@ -30,7 +33,7 @@ else
     fi
     trap 'rm -f "$log"' EXIT
     start=$(date +%s.%N)
-    (cd "$dir" && taskset -c 0,1 ctest -j2 >"$log" 2>&1)
+    (cd "$dir" && taskset -c "${CPUS:-0,1}" ctest -j6 >"$log" 2>&1)
     status=$?
     end=$(date +%s.%N)
     what="test suite under the sanitizers on 2 cores"

@@ -71,6 +71,48 @@ function(gw_below target)
   set_property(GLOBAL APPEND PROPERTY GW_LAYERS ${target})
 endfunction()
 
+# With GW_PCH the standard library's headers that most files include, directly or
+# through ours, are parsed once for the whole build: `target` is compiled with
+# them precompiled (no header of ours: it would stand in for an include; the
+# name lookup of each file is its own, as without). They are precompiled with the
+# libraries' options, so only a target compiled with those may take them, or
+# (PLAIN) one without the libraries' coverage, while that coverage marks edges
+# only (the fuzzer's full coverage is part of the language the headers were
+# parsed in). With clang only: g++ refuses them to a file with a macro of its
+# own on the command line (SDL's _REENTRANT) and parses the headers anyway.
+set(GW_STD_HEADERS <algorithm> <array> <cerrno> <chrono> <climits> <cstddef> <cstdint> <cstdio>
+  <cstdlib> <cstring> <ctime> <deque> <functional> <map> <memory> <sstream> <string> <string_view>
+  <unordered_map> <utility> <vector>)
+function(gw_std_headers target)
+  cmake_parse_arguments(ARG "PLAIN" "" "" ${ARGN})
+  if(NOT GW_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang"
+     OR (ARG_PLAIN AND "${GW_COVERAGE_OPTIONS}" MATCHES "-fsanitize="))
+    return()
+  endif()
+  if(NOT TARGET gw_std_headers)
+    # The precompiled headers' own target, which every other one waits for: a
+    # file of nothing, so that it is ready at once.
+    set(empty ${CMAKE_BINARY_DIR}/generated/std_headers.cpp)
+    if(NOT EXISTS ${empty})
+      file(WRITE ${empty} "// The standard library's headers, precompiled for the libraries (GW_PCH).\n")
+    endif()
+    add_library(gw_std_headers OBJECT ${empty})
+    target_compile_options(gw_std_headers PRIVATE ${GW_COVERAGE_OPTIONS})
+    gw_precompile_headers(gw_std_headers ${GW_STD_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM gw_std_headers)
+endfunction()
+
+# Precompiles `headers` for `target` (and those that reuse them). The same
+# headers make the same file, with no time stamp in it, which a compiler cache can
+# tell.
+function(gw_precompile_headers target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
 # A library's files are compiled one by one, in every build: in a unit of
 # several files a name of one file's anonymous namespace can hide, without a
 # word, a name that a using-directive in the next file means (a printer's ESC
@@ -87,6 +129,7 @@ function(gw_layer name folder)
   add_library(${name} STATIC ${sources} ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   target_compile_options(${name} PRIVATE ${GW_COVERAGE_OPTIONS})
+  gw_std_headers(${name})
   gw_view(${name} ${folder} ${ARG_DEPENDS})
   gw_below(${name} ${ARG_DEPENDS})
   # Which layer a folder is, for its tests' view (tests/layers.cmake).
@@ -99,5 +142,6 @@ function(gw_executable name folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   add_executable(${name} ${CMAKE_SOURCE_DIR}/${folder}/main.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  gw_std_headers(${name} PLAIN)
   gw_view(${name} ${folder} ${ARG_DEPENDS})
 endfunction()

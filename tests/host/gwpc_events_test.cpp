@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,12 @@ TEST(gwpc_events, notify_runs_the_command_with_the_event_in_its_environment) {
         std::string event = line.substr(0, line.size() - 6);
         recorded.push_back(event.replace(event.find('|'), 1, " "));
     }
-    EXPECT_EQ(recorded, in_log) << gwpc.err();
+    // Each event told once. A few commands run at once, so on a busy host one may
+    // write its line before the one started just ahead of it.
+    std::vector<std::string> in_any_order = in_log;
+    std::sort(recorded.begin(), recorded.end());
+    std::sort(in_any_order.begin(), in_any_order.end());
+    EXPECT_EQ(recorded, in_any_order) << gwpc.err();
     EXPECT_TRUE(holds(recorded, "$(touch pwned) `touch pwned2`; touch pwned3 & echo \"x\"")) << gwpc.err();
     for (const char* made : {"pwned", "pwned2", "pwned3", "C/GRIDWARD/pwned"}) {
         struct stat st {};
