@@ -12,6 +12,7 @@
 
 #include "common/cnf_record.h"
 #include "gwpc/usage.h"
+#include "tests/support/cnf_file.h"
 #include "tests/support/gwpc_child.h"
 #include "watch/event_log_watch.h"
 
@@ -22,13 +23,7 @@ using namespace std::chrono_literals;
 using testing::gwpc_child;
 using testing::gwpc_dir;
 
-void write_default_settings(const gwpc_dir& dir) {
-    cnf_record cnf;
-    cnf_set_defaults(cnf);
-    uint8_t bytes[cnf_file_size];
-    cnf_encode(cnf, bytes);
-    dir.write("C/GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
-}
+void write_default_settings(const gwpc_dir& dir) { dir.write("C/GRIDWARD/GRIDWARD.CNF", testing::cnf_bytes()); }
 
 // gwlog resident, a mains failure, the battery run down to gwlog's threshold.
 constexpr char mains_failure[] = R"(wait-prompt

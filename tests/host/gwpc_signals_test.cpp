@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/cnf_record.h"
+#include "tests/support/cnf_file.h"
 #include "tests/support/gwpc_child.h"
 #include "watch/event_log_watch.h"
 
@@ -23,12 +24,7 @@ using testing::gwpc_dir;
 
 // GRIDWARD.CNF with records every 2 periods, so gwlog writes often.
 void write_frequent_settings(const gwpc_dir& dir) {
-    cnf_record cnf;
-    cnf_set_defaults(cnf);
-    cnf.monitor_hours = 2;
-    uint8_t bytes[cnf_file_size];
-    cnf_encode(cnf, bytes);
-    dir.write("C/GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+    dir.write("C/GRIDWARD/GRIDWARD.CNF", testing::cnf_bytes([](cnf_record& cnf) { cnf.monitor_hours = 2; }));
 }
 
 // gwlog resident with alarms that make it log two events an evaluation (the

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "common/cnf_record.h"
+#include "tests/support/gwpc_binary.h"
 
 namespace pc {
 namespace {
@@ -57,17 +58,6 @@ std::string program(const std::string& name) {
     for (std::string d; std::getline(dirs, d, ':');)
         if (::access((d + "/" + name).c_str(), X_OK) == 0) return d + "/" + name;
     return "";
-}
-
-// gwpc beside the tests in the build tree (GWPC names another one).
-std::string gwpc_path() {
-    if (const char* p = std::getenv("GWPC")) return p;
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    std::string dir(self, size_t(n));
-    dir = dir.substr(0, dir.rfind('/'));  // .../tests
-    return dir.substr(0, dir.rfind('/')) + "/gwpc";
 }
 
 // A program this test started, in a process group of its own, ended with it.
@@ -173,7 +163,7 @@ struct nut_pc {
         uint8_t bytes[cnf_file_size];
         cnf_encode(cnf, bytes);
         spit(dir + "/C/GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
-        std::vector<std::string> args{gwpc_path(), "--frontend", "headless", "--time",  "real", "--drive",
+        std::vector<std::string> args{testing::gwpc_binary(), "--frontend", "headless", "--time",  "real", "--drive",
                                       dir + "/C",  "--nut",      "127.0.0.1:0", "--control", dir + "/control"};
         if (!users.empty()) {
             spit(dir + "/users", users, 0600);

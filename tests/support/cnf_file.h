@@ -12,14 +12,19 @@
 
 namespace pc::testing {
 
-inline void write_cnf(test_pc& t, const std::function<void(cnf_record&)>& tweak = {}) {
-    ::mkdir(t.host("GRIDWARD").c_str(), 0755);
+// The file's bytes: the defaults, changed by `tweak`.
+inline std::string cnf_bytes(const std::function<void(cnf_record&)>& tweak = {}) {
     cnf_record cnf;
     cnf_set_defaults(cnf);
     if (tweak) tweak(cnf);
     uint8_t bytes[cnf_file_size];
     cnf_encode(cnf, bytes);
-    t.write_file("GRIDWARD/GRIDWARD.CNF", std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+    return std::string(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+inline void write_cnf(test_pc& t, const std::function<void(cnf_record&)>& tweak = {}) {
+    ::mkdir(t.host("GRIDWARD").c_str(), 0755);
+    t.write_file("GRIDWARD/GRIDWARD.CNF", cnf_bytes(tweak));
 }
 
 }  // namespace pc::testing

@@ -25,6 +25,7 @@
 #include "pc/boot/options.h"
 #include "pc/devices/rgb_image.h"
 #include "pc/front/png.h"
+#include "tests/support/gwpc_binary.h"
 
 namespace pc::testing {
 
@@ -51,17 +52,6 @@ inline int free_vnc_port() {
         if (can_listen(port) && can_listen(vnc_web_port(port))) return port;
     }
     return 0;
-}
-
-// The gwpc binary beside the tests in the build tree (GWPC names another one).
-inline std::string gwpc_path() {
-    if (const char* p = std::getenv("GWPC")) return p;
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    std::string dir(self, size_t(n));
-    dir = dir.substr(0, dir.rfind('/'));  // .../tests
-    return dir.substr(0, dir.rfind('/')) + "/gwpc";
 }
 
 class gwpc_process {
@@ -92,7 +82,7 @@ public:
 
     // Starts gwpc with these options besides its own; false with a reason.
     bool start(std::vector<std::string> more, std::string& why) {
-        std::string path = gwpc_path();
+        std::string path = gwpc_binary();
         if (::access(path.c_str(), X_OK) != 0) return why = "no gwpc at " + path, false;
         if (!port) return why = "no free port", false;
         std::vector<std::string> args{path, "--drive", dir + "/C", "--frontend", "headless", "--vnc",
