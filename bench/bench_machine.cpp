@@ -6,7 +6,8 @@
 //      (nothing outside watches), and with its screen watched as a frontend does
 //      (presented when it changed; a changed screen may be at most a frame late).
 // Virtual-time figures are medians of three runs. `bench_machine virtual` runs only
-// those (for paired before/after runs).
+// those (for paired before/after runs); `bench_machine resident` runs the resident
+// day once, for a profiler.
 #include <cstdio>
 #include <cstring>
 
@@ -40,8 +41,13 @@ void real_idle(const char* what, const std::string& setup, bool with_cnf, bool w
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string resident_day = "wait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\nwait 24h\n";
+    if (argc > 1 && std::strcmp(argv[1], "resident") == 0) {
+        bench::run(pc::time_mode::virtual_time, resident_day, bench::write_default_cnf);
+        return 0;
+    }
     virtual_day("at the idle prompt", "wait-prompt\nwait 24h\n", false);
-    virtual_day("with gwlog resident", "wait-prompt\ntype \"gwlog\\r\"\nwait-prompt 30s\nwait 24h\n", true);
+    virtual_day("with gwlog resident", resident_day, true);
     if (argc > 1 && std::strcmp(argv[1], "virtual") == 0) return 0;
     for (bool watched : {false, true}) {
         real_idle("at the prompt", "wait-prompt\n", false, watched);
