@@ -37,14 +37,22 @@ ups alarm 0112
 wait 100000h
 )";
 
-// Every record 41 printable characters, every line 56 bytes of gwlog's.
+// Every record 41 printable characters, every line 56 bytes of gwlog's. The data
+// log may have just been turned into GW_DAT.SAV (every 360 records): then the
+// records are counted in both, and each is whole.
 void expect_logs_whole(const gwpc_dir& dir, const std::string& why) {
-    std::string data = dir.read("C/GRIDWARD/GW_DAT.TXT");
-    ASSERT_GE(data.size(), 4u) << why;
-    EXPECT_EQ((data.size() - 4) % 41, 0u) << why << ": GW_DAT.TXT of " << data.size() << " bytes";
-    EXPECT_GT(data.size(), 4u + 41) << why << ": gwlog wrote records";
-    for (size_t at = 4; at + 41 <= data.size(); at += 41)
-        for (size_t i = 0; i < 41; ++i) ASSERT_TRUE(data[at + i] >= ' ' && data[at + i] < 0x7F) << why << " at " << at;
+    size_t records = 0;
+    for (const char* name : {"GW_DAT.TXT", "GW_DAT.SAV"}) {
+        std::string data = dir.read(std::string("C/GRIDWARD/") + name);
+        if (data.empty()) continue;
+        ASSERT_GE(data.size(), 4u) << why << ": " << name;
+        EXPECT_EQ((data.size() - 4) % 41, 0u) << why << ": " << name << " of " << data.size() << " bytes";
+        records += (data.size() - 4) / 41;
+        for (size_t at = 4; at + 41 <= data.size(); at += 41)
+            for (size_t i = 0; i < 41; ++i)
+                ASSERT_TRUE(data[at + i] >= ' ' && data[at + i] < 0x7F) << why << ": " << name << " at " << at;
+    }
+    EXPECT_GT(records, 1u) << why << ": gwlog wrote records";
     std::string log = dir.read("C/GRIDWARD/PWR_LOG.TXT");
     EXPECT_EQ(log.size() % 56, 0u) << why << ": PWR_LOG.TXT of " << log.size() << " bytes";
     EXPECT_GT(log.size(), 56u * 4) << why << ": gwlog logged events";
@@ -58,22 +66,36 @@ void expect_logs_whole(const gwpc_dir& dir, const std::string& why) {
     EXPECT_EQ(trace.back(), '\n') << why;
 }
 
+// Waits until gwlog has written two records and five event lines, however long a
+// loaded host takes to boot the PC and start it (at most 20 s).
+void wait_for_busy_logs(const gwpc_dir& dir) {
+    for (int i = 0; i < 2000; ++i) {
+        if (dir.read("C/GRIDWARD/GW_DAT.TXT").size() + dir.read("C/GRIDWARD/GW_DAT.SAV").size() >= 4 + 2 * 41 &&
+            dir.read("C/GRIDWARD/PWR_LOG.TXT").size() >= 5 * 56)
+            return;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
 TEST(gwpc_signals, each_stops_the_pc_with_status_0_and_the_logs_whole) {
+    // The signal comes some time after gwlog is busy writing, so that it finds the
+    // PC at a different point of gwlog's work each time.
     struct row {
         int sig;
         const char* name;
         std::chrono::milliseconds after;
     };
     const row rows[] = {
-        {SIGTERM, "SIGTERM", 400ms}, {SIGINT, "SIGINT", 400ms}, {SIGHUP, "SIGHUP", 400ms},
-        {SIGTERM, "SIGTERM", 900ms}, {SIGINT, "SIGINT", 1300ms}, {SIGHUP, "SIGHUP", 1700ms},
+        {SIGTERM, "SIGTERM", 0ms}, {SIGINT, "SIGINT", 0ms},    {SIGHUP, "SIGHUP", 0ms},
+        {SIGTERM, "SIGTERM", 500ms}, {SIGINT, "SIGINT", 900ms}, {SIGHUP, "SIGHUP", 1300ms},
     };
     for (const row& r : rows) {
-        std::string why = std::string(r.name) + " after " + std::to_string(r.after.count()) + " ms";
+        std::string why = std::string(r.name) + " " + std::to_string(r.after.count()) + " ms after gwlog was busy";
         gwpc_dir dir;
         write_frequent_settings(dir);
         dir.write("busy.gws", busy_gwlog);
         gwpc_child gwpc(dir, {"--drive", dir.drive(), "--script", "busy.gws", "--trace", "trace.txt"});
+        wait_for_busy_logs(dir);
         std::this_thread::sleep_for(r.after);
         gwpc.signal(r.sig);
         EXPECT_EQ(gwpc.wait(20s), 0) << why << "\n" << gwpc.err();
