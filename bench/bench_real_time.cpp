@@ -9,18 +9,22 @@
 //   - the bytes of a command against 1200 baud: 8.33 ms from one to the next;
 //   - how far machine time fell behind the host clock: for every byte, its host
 //     time less its machine time, against the least of those.
-// Each as the 99th percentile and the worst. The host times are the benchmark's
-// own reads, so its own delays under load count against the PC: the figures are
-// an upper bound.
+// Each as the 99th percentile and the worst, from two sets of host times over TCP:
+// the kernel's stamp on each segment as it reached the benchmark's socket (on
+// loopback, within gwpc's own send, so the benchmark's delays do not count), and
+// the benchmark's reads. A pseudo-terminal has only the reads, and its kernel
+// worker's delivery besides: those figures are an upper bound.
 //
-// Usage: bench_real_time [SECONDS [LOAD [LINE]]]: SECONDS of polls to measure
-// (default 300); LOAD is "stress" (default: stress-ng on every core, tools/deps
-// --bench) or "none"; LINE is gwpc's COM1, "pty" (default) or "tcp": a loopback
-// connection to the benchmark, which spares the host's pseudo-terminal delivery
-// (a kernel worker thread, as busy as everyone else under load) and so tells
-// gwpc's own pacing from the host's. gwpc and gwups are those of the same build (../gwpc, ../gwups). Exits
-// with 1 when a bound does not hold (20 ms for the polls and the lag, 1 ms for the
-// bytes) or the PC cannot be run.
+// Usage: bench_real_time [SECONDS [LOAD [LINE [fifo]]]]: SECONDS of polls to
+// measure (default 300); LOAD is "stress" (default: stress-ng on every core,
+// tools/deps --bench) or "none"; LINE is gwpc's COM1, "pty" (default) or "tcp": a
+// loopback connection to the benchmark, which spares the host's pseudo-terminal
+// delivery (a kernel worker thread, as busy as everyone else under load) and is
+// stamped by the kernel. "fifo" starts gwpc under a real-time policy (chrt --fifo
+// 10, which needs the privilege; skipped without it), to tell the host's fair
+// scheduler from the PC. gwpc and gwups are those of the same build (../gwpc,
+// ../gwups). Exits with 1 when a bound does not hold (20 ms for the polls and the
+// lag, 1 ms for the bytes; over TCP by the kernel's stamps) or the PC cannot be run.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,6 +32,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,7 +40,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -137,7 +144,12 @@ int accept_within(int listener, int limit_ms) {
     if (::poll(&p, 1, limit_ms) <= 0) return -1;
     int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     int one = 1;
-    if (fd >= 0) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (fd >= 0) {
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // Each segment is stamped as it reaches the socket, on loopback within
+        // gwpc's own send: when the byte left the PC, whenever the benchmark reads it.
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
+    }
     return fd;
 }
 
@@ -212,21 +224,106 @@ std::vector<burst> sent_bursts(const std::string& trace) {
     return out;
 }
 
+// One byte from the socket `fd` with the time the kernel stamped its segment, in
+// host_clock milliseconds since `t0` (-1 when it carried no stamp); what recv gives.
+// gwpc sends each byte alone, so each has a stamp of its own (two that waited
+// unread in the socket may have been merged, and then share the later one).
+ssize_t read_stamped(int fd, char& byte, host_clock::time_point t0, double& stamp_ms) {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    iovec io{&byte, 1};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    ssize_t n = ::recvmsg(fd, &msg, 0);
+    stamp_ms = -1;
+    if (n <= 0) return n;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+        // The stamp is on the real-time clock: its age now, on the host clock.
+        timespec stamp, now;
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        double at = ms_since(t0);
+        stamp_ms = at - (double(now.tv_sec - stamp.tv_sec) * 1e3 + double(now.tv_nsec - stamp.tv_nsec) / 1e6);
+    }
+    return n;
+}
+
+// The three measures over the bytes gwpc sent, from one set of host times.
+struct measures {
+    figure slot, pace, lag;
+    bool holds() const { return slot.worst <= poll_bound_ms && pace.worst <= byte_bound_ms && lag.worst <= lag_bound_ms; }
+};
+
+// `host_ms`: when each byte came; `machine_end`: its machine time; `burst_of`: the
+// command it belongs to. Only the bytes after `from_ms` count.
+bool measure(const std::vector<double>& host_ms, const std::vector<double>& machine_end,
+             const std::vector<size_t>& burst_of, double from_ms, measures& out) {
+    std::vector<double> lag, pace, slot;
+    double least = 1e18;
+    for (size_t j = 0; j < host_ms.size(); ++j) least = std::min(least, host_ms[j] - machine_end[j]);
+    std::vector<double> firsts;
+    for (size_t j = 0; j < host_ms.size(); ++j) {
+        if (host_ms[j] < from_ms) continue;
+        lag.push_back(host_ms[j] - machine_end[j] - least);
+        if (j > 0 && burst_of[j] == burst_of[j - 1]) pace.push_back(std::fabs(host_ms[j] - host_ms[j - 1] - char_ms));
+        // A poll: the first byte of a burst after a second of quiet.
+        if (j == 0 || host_ms[j] - host_ms[j - 1] > 1000) firsts.push_back(host_ms[j]);
+    }
+    if (firsts.size() < 3) {
+        std::fprintf(stderr, "bench_real_time: only %zu polls seen\n", firsts.size());
+        return false;
+    }
+    double ref = 1e18;
+    for (size_t k = 0; k < firsts.size(); ++k) {
+        double n = std::round((firsts[k] - firsts[0]) / period_ms);
+        ref = std::min(ref, firsts[k] - n * period_ms);
+    }
+    for (size_t k = 0; k < firsts.size(); ++k) {
+        double n = std::round((firsts[k] - firsts[0]) / period_ms);
+        slot.push_back(firsts[k] - n * period_ms - ref);
+    }
+    out = {summarise(slot), summarise(pace), summarise(lag)};
+    return true;
+}
+
+void print(const std::string& under, const std::string& stamped, int seconds, const measures& m) {
+    std::printf("real time, %s, %d s, %s: %zu polls' first bytes against their 10-second slots: 99th percentile "
+                "%.2f ms, worst %.2f ms\n",
+                under.c_str(), seconds, stamped.c_str(), m.slot.count, m.slot.p99, m.slot.worst);
+    std::printf("real time, %s, %s: %zu bytes of commands against 1200 baud (8.33 ms apart): 99th percentile "
+                "%.3f ms, worst %.3f ms off\n",
+                under.c_str(), stamped.c_str(), m.pace.count, m.pace.p99, m.pace.worst);
+    std::printf("real time, %s, %s: machine time behind the host clock over %zu bytes: 99th percentile %.2f ms, "
+                "worst %.2f ms\n",
+                under.c_str(), stamped.c_str(), m.lag.count, m.lag.p99, m.lag.worst);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 300;
     std::string load = argc > 2 ? argv[2] : "stress";
     std::string line = argc > 3 ? argv[3] : "pty";
+    std::string policy = argc > 4 ? argv[4] : "";
+    bool fifo = policy == "fifo";
     std::string self = argv[0];
     std::string dir = self.find('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
     std::string gwpc = dir + "/../gwpc", gwups = dir + "/../gwups";
-    if (seconds < 30 || (load != "stress" && load != "none") || (line != "pty" && line != "tcp")) {
-        std::fprintf(stderr, "usage: bench_real_time [SECONDS (30 or more) [stress|none [pty|tcp]]]\n");
+    if (seconds < 30 || (load != "stress" && load != "none") || (line != "pty" && line != "tcp") ||
+        !(policy.empty() || fifo) || argc > 5) {
+        std::fprintf(stderr, "usage: bench_real_time [SECONDS (30 or more) [stress|none [pty|tcp [fifo]]]]\n");
         return 2;
     }
     if (load == "stress" && ::system("command -v stress-ng >/dev/null 2>&1") != 0) {
         std::printf("real time under load: skipped, no stress-ng (tools/deps --bench installs it)\n");
+        return 0;
+    }
+    std::string chrt = bench::find_on_path("chrt");
+    if (fifo && (chrt.empty() || ::system((chrt + " --fifo 10 true >/dev/null 2>&1").c_str()) != 0)) {
+        std::printf("real time under load: skipped, this user may not give gwpc a real-time policy (chrt --fifo)\n");
         return 0;
     }
     char tmpl[] = "/tmp/gwpc_real_time_XXXXXX";
@@ -243,7 +340,8 @@ int main(int argc, char** argv) {
     child pc;
     pid_t stress = -1;
     int ups_fd = -1, pc_fd = -1;
-    std::vector<double> host_ms;  // each byte gwpc sent, when it came
+    std::vector<double> host_ms;    // each byte gwpc sent, when the benchmark read it
+    std::vector<double> kernel_ms;  // over TCP: when it reached the benchmark's socket
     auto t0 = host_clock::now();
     [&] {
         if (!read_marker(ups, "", ups_path, 5000) || (ups_fd = open_raw(ups_path)) < 0) {
@@ -269,9 +367,14 @@ int main(int argc, char** argv) {
             return;
         }
         std::string com1 = line == "tcp" ? "tcp:127.0.0.1:" + std::to_string(port) : "pty";
-        pc = start({gwpc, "--time", "real", "--frontend", "headless", "--com1", com1, "--drive", drive, "--date",
-                    "2026-12-24T00:00:00", "--trace", trace, "--script", scratch + "/gwlog.gws"},
-                   true, scratch + "/unused.log");
+        std::vector<std::string> args;
+        if (fifo) args = {chrt, "--fifo", "10"};
+        for (const std::string& a : {gwpc, std::string("--time"), std::string("real"), std::string("--frontend"),
+                                     std::string("headless"), std::string("--com1"), com1, std::string("--drive"), drive,
+                                     std::string("--date"), std::string("2026-12-24T00:00:00"), std::string("--trace"),
+                                     trace, std::string("--script"), scratch + "/gwlog.gws"})
+            args.push_back(a);
+        pc = start(args, true, scratch + "/unused.log");
         if (line == "tcp") {
             pc_fd = accept_within(listener, 10000);
             ::close(listener);
@@ -294,7 +397,15 @@ int main(int argc, char** argv) {
             pollfd p[3] = {{pc_fd, POLLIN, 0}, {ups_fd, POLLIN, 0}, {pc.out, POLLIN, 0}};
             if (::poll(p, 3, 100) <= 0) continue;
             char buf[512];
-            if (p[0].revents) {
+            if (p[0].revents && line == "tcp") {
+                double at = ms_since(t0), stamp;
+                char byte;
+                while (read_stamped(pc_fd, byte, t0, stamp) > 0) {
+                    host_ms.push_back(at);
+                    kernel_ms.push_back(stamp < 0 ? at : stamp);
+                    write_all(ups_fd, &byte, 1);
+                }
+            } else if (p[0].revents) {
                 double at = ms_since(t0);
                 ssize_t n = ::read(pc_fd, buf, sizeof buf);
                 if (n > 0) {
@@ -341,46 +452,22 @@ int main(int argc, char** argv) {
                      host_ms.size());
         return 1;
     }
+    if (!kernel_ms.empty()) kernel_ms.resize(host_ms.size());
     // Only the polls after gwlog's start (the last 'seconds' of the run) are measured.
     double from_ms = 30000.0;
-    std::vector<double> lag, pace, slot;
-    double least = 1e18;
-    for (size_t j = 0; j < host_ms.size(); ++j) least = std::min(least, host_ms[j] - machine_end[j]);
-    std::vector<double> firsts;
-    for (size_t j = 0; j < host_ms.size(); ++j) {
-        if (host_ms[j] < from_ms) continue;
-        lag.push_back(host_ms[j] - machine_end[j] - least);
-        if (j > 0 && burst_of[j] == burst_of[j - 1]) pace.push_back(std::fabs(host_ms[j] - host_ms[j - 1] - char_ms));
-        // A poll: the first byte of a burst after a second of quiet.
-        if (j == 0 || host_ms[j] - host_ms[j - 1] > 1000) firsts.push_back(host_ms[j]);
-    }
-    if (firsts.size() < 3) {
-        std::fprintf(stderr, "bench_real_time: only %zu polls seen\n", firsts.size());
-        return 1;
-    }
-    double ref = 1e18;
-    for (size_t k = 0; k < firsts.size(); ++k) {
-        double n = std::round((firsts[k] - firsts[0]) / period_ms);
-        ref = std::min(ref, firsts[k] - n * period_ms);
-    }
-    for (size_t k = 0; k < firsts.size(); ++k) {
-        double n = std::round((firsts[k] - firsts[0]) / period_ms);
-        slot.push_back(firsts[k] - n * period_ms - ref);
-    }
-    figure s = summarise(slot), b = summarise(pace), l = summarise(lag);
+    measures read_stamped_m, kernel_stamped_m;
+    if (!measure(host_ms, machine_end, burst_of, from_ms, read_stamped_m)) return 1;
+    bool kernel = !kernel_ms.empty();
+    if (kernel && !measure(kernel_ms, machine_end, burst_of, from_ms, kernel_stamped_m)) return 1;
     std::string under = std::string(load == "stress" ? "every core busy (stress-ng)" : "a quiet host") +
-                        (line == "tcp" ? ", COM1 on loopback TCP" : ", COM1 on a pseudo-terminal");
-    std::printf("real time, %s, %d s: %zu polls' first bytes against their 10-second slots: 99th percentile %.2f ms, "
-                "worst %.2f ms\n",
-                under.c_str(), seconds, s.count, s.p99, s.worst);
-    std::printf("real time, %s: %zu bytes of commands against 1200 baud (8.33 ms apart): 99th percentile %.3f ms, "
-                "worst %.3f ms off\n",
-                under.c_str(), b.count, b.p99, b.worst);
-    std::printf("real time, %s: machine time behind the host clock over %zu bytes: 99th percentile %.2f ms, "
-                "worst %.2f ms\n",
-                under.c_str(), l.count, l.p99, l.worst);
+                        (line == "tcp" ? ", COM1 on loopback TCP" : ", COM1 on a pseudo-terminal") +
+                        (fifo ? ", gwpc under SCHED_FIFO" : "");
+    if (kernel) print(under, "stamped by the kernel", seconds, kernel_stamped_m);
+    print(under, "stamped as read", seconds, read_stamped_m);
     std::system(("rm -rf '" + scratch + "'").c_str());
-    bool holds = s.worst <= poll_bound_ms && b.worst <= byte_bound_ms && l.worst <= lag_bound_ms;
+    // Over TCP the kernel's stamps are the PC's own timing; over a pseudo-terminal
+    // only the reads are there, which carry the benchmark's delays too.
+    bool holds = kernel ? kernel_stamped_m.holds() : read_stamped_m.holds();
     if (!holds) std::printf("real time, %s: a bound does not hold (20 ms, 1 ms, 20 ms)\n", under.c_str());
     return holds ? 0 : 1;
 }

@@ -9,6 +9,10 @@ namespace pc {
 // slice (0.1 ms), which the host's fair scheduler answers by running it soon after
 // it wakes, even on a host whose every core is busy. Neither needs a privilege, and
 // the thread's nice value stays as it was; a host that knows neither leaves it be.
+// What neither mends: a wake-up that comes just before the running program's own
+// slice ends is let in only at the host's next scheduler tick (up to 4 ms at 250
+// Hz). A real-time policy that whoever starts gwpc gives it (chrt) is kept, and is
+// spared that.
 void ask_for_prompt_wake_ups();
 
 // The calling thread's scheduling as the kernel has it (sched_getattr(2)).
