@@ -190,25 +190,6 @@ struct burst {
     std::string bytes;
 };
 
-std::string unescape(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        char c = s[++i];
-        if (c == 'r') out += '\r';
-        else if (c == 'n') out += '\n';
-        else if (c == 't') out += '\t';
-        else if (c == 'x' && i + 2 < s.size()) {
-            out += char(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else out += c;
-    }
-    return out;
-}
-
 std::vector<burst> sent_bursts(const std::string& trace) {
     std::vector<burst> out;
     std::ifstream in(trace);
@@ -218,7 +199,7 @@ std::vector<burst> sent_bursts(const std::string& trace) {
         if (sp == std::string::npos || line.compare(sp + 1, 7, "COM1> \"") != 0 || line.back() != '"') continue;
         burst b;
         b.start_ms = std::stod(line.substr(0, sp)) * 1000;
-        b.bytes = unescape(line.substr(sp + 8, line.size() - sp - 9));
+        b.bytes = pc::c_unescape(std::string_view(line).substr(sp + 8, line.size() - sp - 9));
         out.push_back(b);
     }
     return out;

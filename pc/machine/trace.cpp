@@ -11,6 +11,34 @@ namespace pc {
 // Bytes closer together than this belong to one burst.
 constexpr nanoseconds burst_gap = 20 * ns_per_ms;
 
+std::string c_unescape(std::string_view text) {
+    auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\\' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        char e = text[i + 1];
+        if (e == 'x' && i + 3 < text.size() && hex(text[i + 2]) >= 0 && hex(text[i + 3]) >= 0) {
+            out += char(hex(text[i + 2]) << 4 | hex(text[i + 3]));
+            i += 3;
+            continue;
+        }
+        switch (e) {
+        case 'r': out += '\r'; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case '\\':
+        case '"': out += e; break;
+        default: out += c; continue;  // not an escape: the backslash stays, the next is read as it is
+        }
+        ++i;
+    }
+    return out;
+}
+
 std::string c_escape(std::string_view bytes) {
     std::string out;
     for (unsigned char c : bytes) {

@@ -15,6 +15,9 @@
 namespace pc {
 
 std::string c_escape(std::string_view bytes);
+// The bytes that c_escape wrote as `text`, for a reader of the trace. A backslash
+// that starts none of its escapes stands for itself.
+std::string c_unescape(std::string_view text);
 
 class trace {
 public:

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/machine/machine.h"
@@ -21,6 +22,21 @@ std::string file_text(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A reader of the trace gets every byte back as it was sent; what c_escape never
+// writes is read as it stands.
+TEST(trace, c_unescape_gives_back_what_c_escape_wrote) {
+    std::string every;
+    for (int c = 0; c < 256; ++c) every += char(c);
+    EXPECT_EQ(c_unescape(c_escape(every)), every);
+    const std::pair<const char*, const char*> as_it_stands[] = {
+        {"ends in \\", "ends in \\"},
+        {"\\q", "\\q"},
+        {"\\xZ1", "\\xZ1"},
+        {"\\x4", "\\x4"},
+    };
+    for (const auto& [text, bytes] : as_it_stands) EXPECT_EQ(c_unescape(text), bytes) << text;
 }
 
 // The UPS's answer to the last command before a long silence is in the file a

@@ -24,23 +24,13 @@
 #include "pc/devices/pty_line.h"
 #include "pc/sim/far_end_test_side.h"
 #include "tests/shell/session_fixture.h"
+#include "tests/support/gwpc_binary.h"
 
 namespace pc {
 namespace {
 
 using namespace session_testing;
 using clock_type = std::chrono::steady_clock;
-
-// The gwups binary beside gwpc in the build tree (GWUPS names another one).
-std::string gwups_path() {
-    if (const char* p = std::getenv("GWUPS")) return p;
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    std::string dir(self, size_t(n));
-    dir = dir.substr(0, dir.rfind('/'));  // .../tests
-    return dir.substr(0, dir.rfind('/')) + "/gwups";
-}
 
 // gwups as a child process: its first line of output (the pty's path, or where
 // it waits), ended when the test is done.
@@ -55,7 +45,7 @@ struct gwups_process {
     // With `console` the test writes its standard input and reads its standard
     // error; else they are /dev/null and the test's own.
     bool start(const std::vector<std::string>& args, std::string& why, bool console = false) {
-        std::string path = gwups_path();
+        std::string path = testing::gwups_binary();
         if (::access(path.c_str(), X_OK) != 0) {
             why = "no gwups at " + path;
             return false;

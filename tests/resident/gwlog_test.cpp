@@ -27,21 +27,7 @@ struct gwlog_line_watch {
             size_t at = line.find(" COM1> \"");
             if (at == std::string::npos) return;
             if (line.find("\"F\\rD 16\\r\"") != std::string::npos) polls.push_back(std::stod(line));
-            std::string body = line.substr(at + 8, line.size() - at - 9);
-            for (size_t i = 0; i < body.size(); ++i) {
-                if (body[i] != '\\') {
-                    sent += body[i];
-                    continue;
-                }
-                char e = body[++i];
-                if (e == 'r') sent += '\r';
-                else if (e == 'n') sent += '\n';
-                else if (e == 't') sent += '\t';
-                else if (e == 'x') {
-                    sent += char(std::stoi(body.substr(i + 1, 2), nullptr, 16));
-                    i += 2;
-                } else sent += e;
-            }
+            sent += c_unescape(std::string_view(line).substr(at + 8, line.size() - at - 9));
         };
     }
 };

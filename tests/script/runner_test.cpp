@@ -56,26 +56,6 @@ TEST(script_runner, wait_prompt_is_met_at_once_when_the_prompt_is_already_waitin
     EXPECT_EQ(t.run("wait-prompt\nwait 10s\nwait-prompt 1ms\nwait-prompt 1ms\n"), 0) << t.failure();
 }
 
-TEST(script_control, lines_from_the_socket_act_on_the_running_pc) {
-    testing::test_pc t;
-    std::string path = t.root() + "/control";
-    script::runner r(t.pc(), "control");
-    script::control_socket sock(t.pc().m, r);
-    std::string error;
-    ASSERT_TRUE(sock.open(path, error)) << error;
-    r.start(false);
-
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    std::string lines = "wait-prompt\ntype \"ver\\r\"\nwait-prompt\nexpect-screen \"Version 5.00\"\nquit 9\n";
-    ASSERT_EQ(::write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
-    EXPECT_EQ(t.run("", false), 9) << t.failure();
-    ::close(fd);
-}
-
 int connect_to(const std::string& path) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
@@ -103,20 +83,48 @@ std::string received(int fd) {
     return out;
 }
 
+// A PC with its control socket open and one client connected to it, which is
+// closed with the rig.
+struct control_rig {
+    testing::test_pc t;
+    script::runner r{t.pc(), "control"};
+    script::control_socket sock{t.pc().m, r};
+    int fd = -1;
+    // False with the reason when the socket cannot be opened or connected to.
+    bool open(std::string& why) {
+        std::string path = t.root() + "/control";
+        if (!sock.open(path, why)) return false;
+        r.start(false);
+        fd = connect_to(path);
+        if (fd < 0) why = "cannot connect to " + path;
+        return fd >= 0;
+    }
+    ~control_rig() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+TEST(script_control, lines_from_the_socket_act_on_the_running_pc) {
+    control_rig c;
+    std::string why;
+    ASSERT_TRUE(c.open(why)) << why;
+    testing::test_pc& t = c.t;
+    int fd = c.fd;
+    std::string lines = "wait-prompt\ntype \"ver\\r\"\nwait-prompt\nexpect-screen \"Version 5.00\"\nquit 9\n";
+    ASSERT_EQ(::write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
+    EXPECT_EQ(t.run("", false), 9) << t.failure();
+}
+
 // Every line from outside is answered with one line, in the order the lines came:
 // "ok" when it is done, an error line when it fails (an unknown word, a far-end
 // command that does not parse, a wait that runs out, a quote left open, a line too
 // long to hold, which is dropped whole), and the PC runs on.
 TEST(script_control, each_line_gets_one_answer_in_its_order_and_a_bad_one_an_error) {
-    testing::test_pc t;
-    std::string path = t.root() + "/control";
-    script::runner r(t.pc(), "control");
-    script::control_socket sock(t.pc().m, r);
-    std::string error;
-    ASSERT_TRUE(sock.open(path, error)) << error;
-    r.start(false);
-    int fd = connect_to(path);
-    ASSERT_GE(fd, 0);
+    control_rig c;
+    std::string why;
+    ASSERT_TRUE(c.open(why)) << why;
+    testing::test_pc& t = c.t;
+    int fd = c.fd;
     std::string lines = "wait-prompt\nups mains of\nfrobnicate\nwait-screen \"NEVER\" 1s\ntype \"open\n" +
                         std::string(script::control_line_max + 10, 'x') + "\n\n# a comment\ntype \"ver\\r\"\n"
                         "wait-prompt\nexpect-screen \"Version 5.00\"\nquit 9\n";
@@ -142,22 +150,17 @@ TEST(script_control, each_line_gets_one_answer_in_its_order_and_a_bad_one_an_err
         "ok",  // quit, answered before the PC stops
     };
     EXPECT_EQ(lines_of(received(fd)), expected);
-    ::close(fd);
 }
 
 // A client that has shut down its sending side still gets its answers, each wait's
 // when the wait ends in machine time, and is closed after the last one; a last line
 // without its newline counts.
 TEST(script_control, a_client_that_sends_no_more_is_answered_when_its_waits_end_then_closed) {
-    testing::test_pc t;
-    std::string path = t.root() + "/control";
-    script::runner r(t.pc(), "control");
-    script::control_socket sock(t.pc().m, r);
-    std::string error;
-    ASSERT_TRUE(sock.open(path, error)) << error;
-    r.start(false);
-    int fd = connect_to(path);
-    ASSERT_GE(fd, 0);
+    control_rig c;
+    std::string why;
+    ASSERT_TRUE(c.open(why)) << why;
+    testing::test_pc& t = c.t;
+    int fd = c.fd;
     std::string lines = "wait-prompt\nwait 30s\nwait-screen \"NEVER\" 10s\nups mains off";
     ASSERT_EQ(::write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
     ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
@@ -170,7 +173,6 @@ TEST(script_control, a_client_that_sends_no_more_is_answered_when_its_waits_end_
     EXPECT_EQ(received(fd), "error: wait-screen: \"NEVER\" did not appear on the screen\nok\n");
     char byte;
     EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), 0) << "closed after its last answer";
-    ::close(fd);
 }
 
 }  // namespace

@@ -60,21 +60,8 @@ struct line_watch {
                 return;
             }
             double when = std::stod(line);
-            std::string body = line.substr(at + out.size(), line.size() - at - out.size() - 1);
-            for (size_t i = 0; i < body.size(); ++i) {
-                char c = body[i];
-                if (c == '\\') {
-                    char e = body[++i];
-                    if (e == 'r') c = '\r';
-                    else if (e == 'n') c = '\n';
-                    else if (e == 't') c = '\t';
-                    else if (e == 'x') {
-                        c = char(std::stoi(body.substr(i + 1, 2), nullptr, 16));
-                        i += 2;
-                    } else c = e;
-                }
+            for (char c : c_unescape(std::string_view(line).substr(at + out.size(), line.size() - at - out.size() - 1)))
                 into->push_back({when, c});
-            }
         };
     }
 };
